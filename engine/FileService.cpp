@@ -1,0 +1,4 @@
+#include "FileService.h"
+bool FileExists(const std::string&) { return false; }
+bool FileIsReadOnly(const std::string&) { return false; }
+bool DeleteFile(const std::string&) { return false; }

@@ -1,0 +1,74 @@
+#pragma once
+// The engine's access to the operating system's file services. Every open, read, write,
+// flush and close is checked; a failure raises EInOutError naming the file and the reason.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// True for an existing regular file (symbolic links followed); false for a directory.
+bool FileExists(const std::string& Path);
+// True when the file exists and its owner write permission bit is clear.
+bool FileIsReadOnly(const std::string& Path);
+// Removes the file; false when it could not be removed (or did not exist).
+bool DeleteFile(const std::string& Path);
+// True when both paths exist and name the same file (same device and inode).
+bool IsSameFile(const std::string& A, const std::string& B);
+// Renames From to To, replacing To; raises EInOutError on failure.
+void RenameFile(const std::string& From, const std::string& To);
+
+// Size of the disk buffer each TBlockFile allocates once when it is opened.
+std::size_t DiskBufferSize();
+// Tests shrink it to exercise buffer boundaries on small files; 0 restores the default.
+void SetDiskBufferSize(std::size_t Size);
+
+// A file read or written in blocks of any size through one disk buffer, so that many small
+// requests cost no more system calls than a few large ones. Closing flushes; the destructor
+// closes without raising (callers that need to know close explicitly).
+class TBlockFile {
+public:
+    // Opens an existing file for reading only.
+    static TBlockFile OpenRead(const std::string& Path);
+    // Creates the file, or truncates it, for writing.
+    static TBlockFile Create(const std::string& Path);
+    // Creates a new, uniquely named file in Dir for writing, with the permissions a freshly
+    // created file would get; its name starts with Prefix.
+    static TBlockFile CreateTemporary(const std::string& Dir, const std::string& Prefix);
+
+    TBlockFile(TBlockFile&&) noexcept;
+    TBlockFile& operator=(TBlockFile&&) noexcept;
+    ~TBlockFile();
+
+    // Reads up to Count bytes; fewer only at the end of the file.
+    std::size_t Read(void* Buffer, std::size_t Count);
+    // Writes all Count bytes or raises.
+    void Write(const void* Buffer, std::size_t Count);
+    // True when no byte is left to read.
+    bool AtEnd();
+    // Flushes and closes; raises on failure. Does nothing when already closed.
+    void Close();
+
+    const std::string& Path() const { return FPath; }
+
+private:
+    TBlockFile(std::string Path, int Fd, bool Writing);
+    void Flush();
+    bool Fill();
+    void Release() noexcept;
+
+    std::string FPath;
+    int FFd = -1;
+    bool FWriting = false;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FCapacity = 0;
+    std::size_t FBegin = 0; // reading: next unread byte
+    std::size_t FEnd = 0;   // reading: end of data; writing: bytes waiting
+    bool FEof = false;
+};
+
+// Reads a text file's lines: a line ends at LF or CR LF, and byte 26 ends the text.
+std::vector<std::string> ReadTextLines(const std::string& Path);
+// Creates or overwrites a text file with the lines, each ended by CR LF.
+void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lines);

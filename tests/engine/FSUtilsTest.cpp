@@ -1,0 +1,3 @@
+#include "FSUtils.h"
+#include <gtest/gtest.h>
+TEST(FileSizeToStr, Placeholder) { SUCCEED(); }

@@ -1,0 +1,24 @@
+#include "RecordingHooks.h"
+
+#include <utility>
+
+TRecordingHooks::TRecordingHooks() {
+    FPreviousShow = SetShowMessageHook([this](const std::string& Text, TMessageKind Kind) {
+        Messages.push_back({Text, Kind});
+        if (Kind != TMessageKind::Confirmation || Answers.empty())
+            return false;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    });
+    FPreviousProcess = SetProcessMessagesHook([this] {
+        ++ProcessCount;
+        if (OnProcessMessages)
+            OnProcessMessages();
+    });
+}
+
+TRecordingHooks::~TRecordingHooks() {
+    SetShowMessageHook(std::move(FPreviousShow));
+    SetProcessMessagesHook(std::move(FPreviousProcess));
+}

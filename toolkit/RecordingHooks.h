@@ -1,0 +1,34 @@
+#pragma once
+// A recording implementation of the user hooks, for tests: installed while the object
+// lives, it records every message, answers questions from a script (No when the script is
+// empty), and runs an optional action at each processing of pending messages.
+
+#include "UserHooks.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TRecordedMessage {
+    std::string Text;
+    TMessageKind Kind;
+    bool operator==(const TRecordedMessage&) const = default;
+};
+
+class TRecordingHooks {
+public:
+    TRecordingHooks();
+    ~TRecordingHooks();
+    TRecordingHooks(const TRecordingHooks&) = delete;
+    TRecordingHooks& operator=(const TRecordingHooks&) = delete;
+
+    std::vector<TRecordedMessage> Messages;
+    std::deque<bool> Answers;              // answers to Confirmation messages, in order
+    std::function<void()> OnProcessMessages; // run at every ProcessMessages
+    int ProcessCount = 0;
+
+private:
+    TShowMessageHook FPreviousShow;
+    TProcessMessagesHook FPreviousProcess;
+};

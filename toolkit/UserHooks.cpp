@@ -1,0 +1,48 @@
+#include "UserHooks.h"
+
+#include <utility>
+
+namespace {
+
+TShowMessageHook& ShowHook() {
+    static TShowMessageHook hook;
+    return hook;
+}
+
+TProcessMessagesHook& ProcessHook() {
+    static TProcessMessagesHook hook;
+    return hook;
+}
+
+} // namespace
+
+std::string_view MessageCaption(TMessageKind Kind) {
+    switch (Kind) {
+    case TMessageKind::Error:
+        return "Ошибка";
+    case TMessageKind::Warning:
+        return "Внимание";
+    case TMessageKind::Information:
+        return "Сообщение";
+    case TMessageKind::Confirmation:
+        return "Подтверждение";
+    }
+    return "Ошибка";
+}
+
+TShowMessageHook SetShowMessageHook(TShowMessageHook Hook) {
+    return std::exchange(ShowHook(), std::move(Hook));
+}
+
+TProcessMessagesHook SetProcessMessagesHook(TProcessMessagesHook Hook) {
+    return std::exchange(ProcessHook(), std::move(Hook));
+}
+
+bool ShowMessage(const std::string& Text, TMessageKind Kind) {
+    return ShowHook() ? ShowHook()(Text, Kind) : false;
+}
+
+void ProcessMessages() {
+    if (ProcessHook())
+        ProcessHook()();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The two ways the engine reaches the user: a message box and processing of pending
+// window messages. Each program installs its own implementation (the window program one
+// over Qt, the command-line companion a console one, tests a recording one); with none
+// installed a message is dropped, a question is answered No, and processing does nothing.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+enum class TMessageKind {
+    Error,        // caption "Ошибка", error icon
+    Warning,      // caption "Внимание", warning icon
+    Information,  // caption "Сообщение", information icon
+    Confirmation, // caption "Подтверждение", warning icon, Yes (default) and No
+};
+
+// The caption that goes with a message kind.
+std::string_view MessageCaption(TMessageKind Kind);
+
+// Returns true only when a Confirmation was answered Yes.
+using TShowMessageHook = std::function<bool(const std::string& Text, TMessageKind Kind)>;
+using TProcessMessagesHook = std::function<void()>;
+
+// Install a hook; an empty function restores the default. Returns the previous hook.
+TShowMessageHook SetShowMessageHook(TShowMessageHook Hook);
+TProcessMessagesHook SetProcessMessagesHook(TProcessMessagesHook Hook);
+
+// Shows a message box; returns true only when a Confirmation was answered Yes.
+bool ShowMessage(const std::string& Text, TMessageKind Kind);
+// Lets the application handle pending window messages.
+void ProcessMessages();
