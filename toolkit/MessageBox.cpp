@@ -1,0 +1,60 @@
+#include "MessageBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QString>
+
+#include <utility>
+
+namespace {
+
+TMessageBoxScript& Script() {
+    static TMessageBoxScript script;
+    return script;
+}
+
+QMessageBox::Icon KindIcon(TMessageKind Kind) {
+    switch (Kind) {
+    case TMessageKind::Error:
+        return QMessageBox::Critical;
+    case TMessageKind::Information:
+        return QMessageBox::Information;
+    case TMessageKind::Warning:
+    case TMessageKind::Confirmation:
+        return QMessageBox::Warning;
+    }
+    return QMessageBox::Critical;
+}
+
+QWidget* BoxOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+TMessageBoxScript SetMessageBoxScript(TMessageBoxScript Script_) {
+    return std::exchange(Script(), std::move(Script_));
+}
+
+bool ShowMessageBox(const TMessageBoxRequest& Request) {
+    if (Script())
+        return Script()(Request);
+    QMessageBox box(Request.Icon, QString::fromStdString(Request.Caption),
+                    QString::fromStdString(Request.Text), QMessageBox::NoButton, BoxOwner());
+    if (Request.YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool MessageDlg(const std::string& Text, TMessageKind Kind) {
+    return ShowMessageBox({Text, std::string(MessageCaption(Kind)), KindIcon(Kind),
+                           Kind == TMessageKind::Confirmation});
+}
