@@ -1,0 +1,44 @@
+#pragma once
+// The slicer dialog: choose a source, the number of parts and the project file, then cut the
+// source into a project under the progress window. Closes after every run.
+
+#include "FileDialogs.h"
+#include "FileSlicer.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TFSlicerForm;
+}
+
+class TFSlicerForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFSlicerForm(QWidget* Owner);
+    ~TFSlicerForm() override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void BtnBrowseFileClick();
+    void TrackBarFPartsChange();
+    void BtnBrowsePFNameClick();
+    void BtnHelpClick();
+    void BtnSliceFileClick();
+    void SlicerProgress();
+
+    void ShowSource();
+    void ShowPartsCount();
+    bool OutputIsNotSource();
+    bool ReplaceProject(const std::string& ProjectFileName);
+
+    std::unique_ptr<Ui::TFSlicerForm> FUi;
+    std::unique_ptr<TFileSlicer> FSlicer;
+    TOpenDialog OpenDlgFile;
+    TOpenDialog OpenDlgPFName;
+};
+
+extern TFSlicerForm* FSlicerForm;

@@ -1,0 +1,181 @@
+#include "FSplicerFrm.h"
+
+#include "FSUtils.h"
+#include "FileService.h"
+#include "Forms.h"
+#include "MessageBox.h"
+#include "OwnerDrawList.h"
+#include "ProcessStateFrm.h"
+#include "ProjectFile.h"
+#include "Text.h"
+#include "ui_FSplicerFrm.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPushButton>
+
+TFSplicerForm* FSplicerForm = nullptr;
+
+namespace {
+
+const TRunTexts SpliceTexts{
+    QStringLiteral("Склеивание файла"),
+    "Склеивание файла прервано",
+    "Склеивание файла прервано пользователем",
+    "Склеивание файла успешно завершено",
+};
+
+constexpr int ListItemHeight = 15;
+constexpr int GlyphSize = 11;
+constexpr int GlyphIndent = 2;
+constexpr int TextGap = 5;
+
+// The check mark, drawn from (2, 2) inside the box.
+constexpr std::array<const char*, 7> CheckMark{
+    "......#", //
+    ".....##", //
+    "#...###", //
+    "##.###.", //
+    "#####..", //
+    ".###...", //
+    "..#....", //
+};
+
+} // namespace
+
+QPixmap MakeBoxGlyph(bool Ticked) {
+    QImage image(GlyphSize, GlyphSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QRgb border = qRgb(172, 168, 153);
+    for (int i = 0; i < GlyphSize; ++i) {
+        image.setPixel(i, 0, border);
+        image.setPixel(i, GlyphSize - 1, border);
+        image.setPixel(0, i, border);
+        image.setPixel(GlyphSize - 1, i, border);
+    }
+    if (Ticked) {
+        for (int y = 0; y < int(CheckMark.size()); ++y)
+            for (int x = 0; CheckMark[y][x] != '\0'; ++x)
+                if (CheckMark[y][x] == '#')
+                    image.setPixel(2 + x, 2 + y, qRgb(0, 0, 0));
+    }
+    return QPixmap::fromImage(image);
+}
+
+TFSplicerForm::TFSplicerForm(QWidget* Owner)
+    : QDialog(Owner)
+    , FUi(std::make_unique<Ui::TFSplicerForm>()) {
+    FUi->setupUi(this);
+    SetDialogBorder(this);
+    CenterOnScreen(this);
+
+    OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
+    OpenDlgPFName.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
+                            TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
+    ImgListLstBox = {MakeBoxGlyph(false), MakeBoxGlyph(true)};
+    SetOwnerDraw(FUi->LstBoxFNameList, ListItemHeight,
+                 [this](QPainter* Canvas, int Index, const QRect& Rect, bool Selected) {
+                     LstBoxFNameListDrawItem(Canvas, Index, Rect, Selected);
+                 });
+
+    connect(FUi->BtnBrowsePFName, &QPushButton::clicked, this,
+            &TFSplicerForm::BtnBrowsePFNameClick);
+    connect(FUi->BtnBrowseDir, &QPushButton::clicked, this, &TFSplicerForm::BtnBrowseDirClick);
+    connect(FUi->BtnHelp, &QPushButton::clicked, this, &TFSplicerForm::BtnHelpClick);
+    connect(FUi->BtnSpliceFile, &QPushButton::clicked, this, &TFSplicerForm::BtnSpliceFileClick);
+    connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FormCreate();
+}
+
+TFSplicerForm::~TFSplicerForm() {
+    FormDestroy();
+}
+
+void TFSplicerForm::FormCreate() {
+    FSplicer = std::make_unique<TFileSplicer>();
+    FSplicer->SetOnProgress([this](TFileSplicer&) { SplicerProgress(); });
+}
+
+void TFSplicerForm::FormDestroy() {
+    FSplicer.reset();
+    if (FSplicerForm == this)
+        FSplicerForm = nullptr;
+}
+
+void TFSplicerForm::BtnBrowsePFNameClick() {
+    if (!OpenDlgPFName.Execute(this))
+        return;
+    FSplicer->SetProjectFileName(OpenDlgPFName.FileName);
+    if (!FSplicer->ProjectFileName().empty())
+        ShowProject();
+}
+
+void TFSplicerForm::ShowProject() {
+    FUi->BtnSpliceFile->setEnabled(false);
+    FUi->LEdtProjectFName->setText(ToQt(FSplicer->ProjectFileName()));
+    FUi->LstBoxFNameList->clear();
+    bool allFound = true;
+    for (std::size_t i = 0; i < FSplicer->PartNames().size(); ++i) {
+        FUi->LstBoxFNameList->addItem(ToQt(ExtractFileName(FSplicer->PartNames()[i])));
+        allFound = allFound && FSplicer->FilesFound()[i];
+    }
+    FUi->LEdtFileName->setText(ToQt(FSplicer->FileName()));
+    FUi->LEdtOrgFDir->setText(ToQt(FSplicer->OutputDir()));
+    FUi->LEdtFileSize->setText(ToQt(FileSizeToStr(FSplicer->FileSize())));
+    if (allFound) {
+        FUi->BtnBrowseDir->setEnabled(true);
+        FUi->BtnSpliceFile->setEnabled(true);
+    }
+}
+
+void TFSplicerForm::LstBoxFNameListDrawItem(QPainter* Canvas, int Index, const QRect& Rect,
+                                            bool Selected) {
+    const QPalette& palette = FUi->LstBoxFNameList->palette();
+    Canvas->fillRect(Rect, Selected ? palette.highlight() : palette.base());
+    const TFilesFound& found = FSplicer->FilesFound();
+    const bool ticked = Index >= 0 && std::size_t(Index) < found.size() && found[Index];
+    Canvas->drawPixmap(Rect.left() + GlyphIndent, Rect.top() + GlyphIndent,
+                       ImgListLstBox[ticked ? 1 : 0]);
+    const QListWidgetItem* item = FUi->LstBoxFNameList->item(Index);
+    if (!item)
+        return;
+    Canvas->setPen(Selected ? palette.highlightedText().color() : palette.text().color());
+    const int textLeft = Rect.left() + GlyphSize + TextGap;
+    Canvas->drawText(QRect(textLeft, Rect.top(), Rect.right() - textLeft + 1, Rect.height()),
+                     Qt::AlignLeft | Qt::AlignTop, item->text());
+}
+
+void TFSplicerForm::BtnBrowseDirClick() {
+    std::string directory;
+    if (!SelectDirectory("Выберите директорию", directory, this))
+        return;
+    FSplicer->SetOutputDir(directory);
+    FUi->LEdtOrgFDir->setText(ToQt(FSplicer->OutputDir()));
+}
+
+void TFSplicerForm::BtnHelpClick() {
+    // Opens the splicer help (ShowModalForm(SplicerHelpForm, this)) once its unit is in.
+}
+
+void TFSplicerForm::SplicerProgress() {
+    if (ReportProgress(FSplicer->Progress()))
+        FSplicer->Cancel();
+}
+
+void TFSplicerForm::BtnSpliceFileClick() {
+    ReportInterruption(SpliceTexts.Interrupted, [this] {
+        const std::string target = FSplicer->TargetFileName();
+        if (FileExists(target)) {
+            if (!MessageDlg("Файл " + target + " уже существует. Заменить его?",
+                            TMessageKind::Confirmation))
+                return;
+            if (FileIsReadOnly(target)) {
+                MessageDlg("Невозможно перезаписать Файл " + target +
+                               " имеющий атрибут Только чтение",
+                           TMessageKind::Warning);
+                return;
+            }
+        }
+        RunWithProgressWindow(this, SpliceTexts, [this] { return FSplicer->SpliceFile(); });
+    });
+}

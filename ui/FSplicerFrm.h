@@ -1,0 +1,47 @@
+#pragma once
+// The splicer dialog: choose a project, see which parts were found, choose the output
+// directory, then rebuild the original under the progress window. Closes after every run.
+
+#include "FileDialogs.h"
+#include "FileSplicer.h"
+
+#include <QDialog>
+#include <QPainter>
+#include <QPixmap>
+#include <QRect>
+
+#include <array>
+#include <memory>
+
+namespace Ui {
+class TFSplicerForm;
+}
+
+class TFSplicerForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFSplicerForm(QWidget* Owner);
+    ~TFSplicerForm() override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void BtnBrowsePFNameClick();
+    void LstBoxFNameListDrawItem(QPainter* Canvas, int Index, const QRect& Rect, bool Selected);
+    void BtnBrowseDirClick();
+    void BtnHelpClick();
+    void BtnSpliceFileClick();
+    void SplicerProgress();
+
+    void ShowProject();
+
+    std::unique_ptr<Ui::TFSplicerForm> FUi;
+    std::unique_ptr<TFileSplicer> FSplicer;
+    TOpenDialog OpenDlgPFName;
+    std::array<QPixmap, 2> ImgListLstBox; // 0: empty box, 1: ticked box
+};
+
+extern TFSplicerForm* FSplicerForm;
+
+// The 11 x 11 list glyph: a white box with a one-pixel grey border, ticked or not.
+QPixmap MakeBoxGlyph(bool Ticked);

@@ -1,0 +1,52 @@
+#include "MainFrm.h"
+
+#include "DelProjectFrm.h"
+#include "FSlicerFrm.h"
+#include "FSplicerFrm.h"
+#include "Forms.h"
+#include "ui_MainFrm.h"
+
+#include <QPushButton>
+
+TMainForm* MainForm = nullptr;
+
+TMainForm::TMainForm(QWidget* Owner)
+    : QWidget(Owner)
+    , FUi(std::make_unique<Ui::TMainForm>()) {
+    FUi->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    move(245, 113);
+    connect(FUi->BtnShowSliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSliceFrmClick);
+    connect(FUi->BtnShowSpliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSpliceFrmClick);
+    connect(FUi->BtnShowDelPrjFrm, &QPushButton::clicked, this, &TMainForm::BtnShowDelPrjFrmClick);
+    connect(FUi->BtnAbout, &QPushButton::clicked, this, &TMainForm::BtnAboutClick);
+    connect(FUi->BtnClose, &QPushButton::clicked, this, &TMainForm::BtnCloseClick);
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::BtnShowSliceFrmClick() {
+    ShowModalForm(FSlicerForm, this);
+}
+
+void TMainForm::BtnShowSpliceFrmClick() {
+    ShowModalForm(FSplicerForm, this);
+}
+
+void TMainForm::BtnShowDelPrjFrmClick() {
+    ShowModalForm(DelProjectForm, this);
+}
+
+void TMainForm::BtnAboutClick() {
+    // Opens the About box (ShowModalForm(AboutForm, this)) once its unit is in.
+}
+
+void TMainForm::BtnCloseClick() {
+    close();
+}
