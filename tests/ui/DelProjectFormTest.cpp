@@ -1,0 +1,140 @@
+#include "UiTestSupport.h"
+
+#include "DelProjectFrm.h"
+#include "Text.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+
+#include <ostream>
+
+namespace {
+
+class DelProjectFormTest : public TUiTest {
+protected:
+    void SetUp() override {
+        FForm = std::make_unique<TDelProjectForm>(nullptr);
+        DelProjectForm = FForm.get();
+        FForm->show();
+    }
+    void TearDown() override {
+        FForm.reset();
+        TUiTest::TearDown();
+    }
+
+    void Choose(const std::string& Path) {
+        User.Files.push_back(Path);
+        Click(FForm.get(), "BtnBrowsePFName");
+    }
+
+    // A two-part project in Folder (created when missing): Folder/p.spr.
+    std::string WriteProject(const std::string& Folder) {
+        QDir().mkpath(ToQt(Path(Folder)));
+        const std::string project = Path(Folder + "/p.spr");
+        std::ofstream(project, std::ios::binary) << "p.bin\r\n4\r\np1.spt\r\np2.spt\r\n";
+        std::ofstream(Path(Folder + "/p1.spt"), std::ios::binary) << "ab";
+        std::ofstream(Path(Folder + "/p2.spt"), std::ios::binary) << "cd";
+        return project;
+    }
+
+    std::unique_ptr<TDelProjectForm> FForm;
+};
+
+TEST_F(DelProjectFormTest, AnotherExtensionIsRefusedAndTheDeleteButtonKeepsItsState) {
+    EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Удаление проекта"));
+    const std::string notes = WriteFile("notes.txt", "x");
+    Choose(notes);
+    EXPECT_EQ(User.Boxes, std::vector{Box("Файл " + notes + " не является главным файлом проекта",
+                                          TMessageKind::Error)});
+    EXPECT_FALSE(Control(FForm.get(), "BtnDeletePrj")->isEnabled());
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), "");
+
+    const std::string project = WriteProject("a");
+    Choose(project);
+    EXPECT_TRUE(Control(FForm.get(), "BtnDeletePrj")->isEnabled());
+    Choose(WriteFile("upper.SPR", "x"));
+    EXPECT_EQ(User.Boxes.size(), 2u);
+    EXPECT_TRUE(Control(FForm.get(), "BtnDeletePrj")->isEnabled());
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), project);
+    EXPECT_TRUE(FForm->isVisible());
+}
+
+struct TDeleteCase {
+    const char* Name;
+    std::function<void(const std::string& Project, const std::string& Folder)> Prepare;
+    std::function<std::vector<TMessageBoxRequest>(const std::string& Project)> Expected;
+    std::vector<std::string> Left; // what stays in the project's folder
+};
+
+void PrintTo(const TDeleteCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class DelProjectResultTest : public DelProjectFormTest,
+                             public ::testing::WithParamInterface<TDeleteCase> {};
+
+TEST_P(DelProjectResultTest, ReportsTheResultAndCloses) {
+    const TDeleteCase& c = GetParam();
+    if (std::string(c.Name) == "Failed" && geteuid() == 0)
+        GTEST_SKIP() << "root deletes files in a directory without write permission";
+    const std::string project = WriteProject("prj");
+    Choose(project);
+    c.Prepare(project, Path("prj"));
+    Click(FForm.get(), "BtnDeletePrj");
+    ::chmod(Path("prj").c_str(), 0755);
+
+    EXPECT_EQ(User.Boxes, c.Expected(project));
+    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_EQ(DirectoryNames(Path("prj")), c.Left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, DelProjectResultTest,
+    ::testing::Values(
+        TDeleteCase{"Deleted",
+                    [](auto&, auto&) {},
+                    [](const std::string& P) {
+                        return std::vector{
+                            Box("Проект " + P + " успешно удалён", TMessageKind::Information)};
+                    },
+                    {}},
+        TDeleteCase{"ReadOnly",
+                    [](auto&, const std::string& Folder) { SetReadOnly(Folder + "/p2.spt", true); },
+                    [](const std::string& P) {
+                        return std::vector{Box("Невозможно удалить проект " + P +
+                                                   " имеющий файлы с атрибутом Только чтение",
+                                               TMessageKind::Warning)};
+                    },
+                    {"p.spr", "p1.spt", "p2.spt"}},
+        TDeleteCase{"Failed",
+                    [](auto&, const std::string& Folder) { ::chmod(Folder.c_str(), 0555); },
+                    [](const std::string& P) {
+                        return std::vector{
+                            Box("Невозможно удалить проект " + P, TMessageKind::Error)};
+                    },
+                    {"p.spr", "p1.spt", "p2.spt"}},
+        TDeleteCase{"VanishedProject",
+                    [](const std::string& P, auto&) { ::unlink(P.c_str()); },
+                    [](const std::string&) { return std::vector<TMessageBoxRequest>{}; },
+                    {"p1.spt", "p2.spt"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DelProjectFormTest, UnreadableProjectClosesThenReportsTwice) {
+    const std::string project = WriteProject("bad");
+    Choose(project);
+    std::ofstream(project, std::ios::binary) << "p.bin\r\n4\r\n../outside.spt\r\n";
+    Click(FForm.get(), "BtnDeletePrj");
+
+    ASSERT_EQ(User.Boxes.size(), 2u);
+    EXPECT_EQ(User.Boxes[0], Box("Невозможно удалить проект " + project, TMessageKind::Error));
+    EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
+    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_EQ(DirectoryNames(Path("bad")), (std::vector<std::string>{"p.spr", "p1.spt", "p2.spt"}));
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+#include "UiTestSupport.h"
+
+#include "Application.h"
+#include "FSlicerFrm.h"
+#include "MainFrm.h"
+#include "ProcessStateFrm.h"
+#include "Text.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSlider>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// A slicer dialog shown as the main window's button shows it, but without a modal run, so
+// the test can drive it step by step.
+class FSlicerFormTest : public TUiTest {
+protected:
+    void SetUp() override {
+        FForm = std::make_unique<TFSlicerForm>(nullptr);
+        FSlicerForm = FForm.get();
+        FForm->show();
+    }
+    void TearDown() override {
+        FForm.reset();
+        TUiTest::TearDown();
+    }
+
+    // Chooses the source through the file-open dialog.
+    void ChooseSource(const std::string& Path) {
+        User.Files.push_back(Path);
+        Click(FForm.get(), "BtnBrowseFile");
+    }
+
+    std::unique_ptr<TFSlicerForm> FForm;
+};
+
+TEST_F(FSlicerFormTest, StartsWithOnlyTheSourceChoiceOpen) {
+    EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Разделитель файлов"));
+    EXPECT_EQ(FForm->size(), QSize(545, 520));
+    EXPECT_FALSE(Control(FForm.get(), "GrBoxOptions")->isEnabled());
+    EXPECT_FALSE(Control(FForm.get(), "GrBoxProjectFile")->isEnabled());
+    EXPECT_FALSE(Control(FForm.get(), "BtnSliceFile")->isEnabled());
+    EXPECT_TRUE(Control(FForm.get(), "BtnBrowseFile")->isEnabled());
+    Click(FForm.get(), "BtnBrowseFile"); // cancelled
+    EXPECT_FALSE(Control(FForm.get(), "BtnSliceFile")->isEnabled());
+    EXPECT_TRUE(User.Boxes.empty());
+}
+
+TEST_F(FSlicerFormTest, ChoosingAFileFillsEveryField) {
+    const std::string source = WriteFile("Documents.zip", Pattern(11));
+    ChooseSource(source);
+    ASSERT_EQ(User.OpenDialogs.size(), 1u);
+    EXPECT_EQ(User.OpenDialogs[0].Filter, "Все файлы (*.*)|*.*");
+    EXPECT_EQ(User.OpenDialogs[0].Options, TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
+                                               TOpenDialog::FileMustExist |
+                                               TOpenDialog::EnableSizing);
+
+    EXPECT_EQ(Text(FForm.get(), "LEdtFileName"), source);
+    EXPECT_EQ(Text(FForm.get(), "LEdtFileSize"), "11 bytes");
+    EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "2");
+    EXPECT_EQ(Text(FForm.get(), "LEdtPartSize"), "6 bytes");
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), Path("DocumentsZip.spr"));
+    EXPECT_EQ(Control<QSlider>(FForm.get(), "TrackBarFParts")->value(), 2);
+    for (const char* name : {"GrBoxOptions", "GrBoxProjectFile", "BtnBrowsePFName", "BtnSliceFile"})
+        EXPECT_TRUE(Control(FForm.get(), name)->isEnabled()) << name;
+}
+
+TEST_F(FSlicerFormTest, SliderSetsPartsAndANewSourceResetsThemToTwo) {
+    ChooseSource(WriteFile("three", "abc"));
+    Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(50);
+    EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "50");
+    EXPECT_EQ(Text(FForm.get(), "LEdtPartSize"), "1 bytes");
+
+    ChooseSource(WriteFile("ten", Pattern(10)));
+    EXPECT_EQ(Control<QSlider>(FForm.get(), "TrackBarFParts")->value(), 2);
+    EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "2");
+    EXPECT_EQ(Text(FForm.get(), "LEdtPartSize"), "5 bytes");
+}
+
+TEST_F(FSlicerFormTest, ChosenProjectNameGetsItsExtension) {
+    ChooseSource(WriteFile("data.bin", Pattern(10)));
+    User.Files.push_back(Path("backup.SPR"));
+    Click(FForm.get(), "BtnBrowsePFName");
+    ASSERT_EQ(User.OpenDialogs.size(), 2u);
+    EXPECT_EQ(User.OpenDialogs[1].FileName, Path("dataBin.spr")); // preset to the current name
+    EXPECT_EQ(User.OpenDialogs[1].Title, "Файл проекта");
+    EXPECT_EQ(User.OpenDialogs[1].DefaultExt, "spr");
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), Path("backup.SPR.spr"));
+}
+
+TEST_F(FSlicerFormTest, FinishedRunReportsSuccessAndCloses) {
+    const std::string data = Pattern(20000);
+    ChooseSource(WriteFile("data.bin", data));
+    Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
+    Click(FForm.get(), "BtnSliceFile");
+
+    EXPECT_EQ(User.Boxes,
+              std::vector{Box("Разделение файла успешно завершено", TMessageKind::Information)});
+    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_TRUE(FForm->isEnabled());
+    EXPECT_TRUE(ReadFile(Path("dataBin(part 1 of 3 ).spt")) +
+                    ReadFile(Path("dataBin(part 2 of 3 ).spt")) +
+                    ReadFile(Path("dataBin(part 3 of 3 ).spt")) ==
+                data);
+    EXPECT_TRUE(Exists(Path("dataBin.spr")));
+    FlushEvents();
+    EXPECT_EQ(ProcessStateForm, nullptr);
+}
+
+// An old project under the chosen name, and its one part.
+void WriteOldProject(const std::string& Project, const std::string& Part) {
+    std::ofstream(Project, std::ios::binary) << "old.bin\r\n3\r\nold.spt\r\n";
+    std::ofstream(Part, std::ios::binary) << "old";
+}
+
+TEST_F(FSlicerFormTest, NoToReplaceLeavesTheOldProjectAndTheDialogOpen) {
+    ChooseSource(WriteFile("data.bin", Pattern(100)));
+    WriteOldProject(Path("dataBin.spr"), Path("old.spt"));
+    Click(FForm.get(), "BtnSliceFile");
+
+    EXPECT_EQ(User.Boxes,
+              std::vector{Box("Проект " + Path("dataBin.spr") + " уже существует. Заменить его?",
+                              TMessageKind::Confirmation)});
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(ReadFile(Path("dataBin.spr")), "old.bin\r\n3\r\nold.spt\r\n");
+    EXPECT_EQ(ReadFile(Path("old.spt")), "old");
+    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
+              (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
+    EXPECT_EQ(ProcessStateForm, nullptr);
+}
+
+TEST_F(FSlicerFormTest, ReadOnlyPartOfTheOldProjectStopsTheRun) {
+    ChooseSource(WriteFile("data.bin", Pattern(100)));
+    WriteOldProject(Path("dataBin.spr"), Path("old.spt"));
+    SetReadOnly(Path("old.spt"), true);
+    User.Answers = {true};
+    Click(FForm.get(), "BtnSliceFile");
+
+    const std::string project = Path("dataBin.spr");
+    EXPECT_EQ(User.Boxes, (std::vector{Box("Проект " + project + " уже существует. Заменить его?",
+                                           TMessageKind::Confirmation),
+                                       Box("Невозможно перезаписать проект " + project +
+                                               " имеющий файлы с атрибутом Только чтение",
+                                           TMessageKind::Warning)}));
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
+              (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
+    SetReadOnly(Path("old.spt"), false);
+}
+
+TEST_F(FSlicerFormTest, YesToReplaceDeletesTheOldProjectAndSlices) {
+    ChooseSource(WriteFile("data.bin", Pattern(100)));
+    WriteOldProject(Path("dataBin.spr"), Path("old.spt"));
+    User.Answers = {true};
+    Click(FForm.get(), "BtnSliceFile");
+
+    EXPECT_EQ(User.Texts().back(), "Разделение файла успешно завершено");
+    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
+              (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
+                                        "dataBin(part 2 of 2 ).spt", "dataBin.spr"}));
+}
+
+TEST_F(FSlicerFormTest, ProjectThatWouldOverwriteItsSourceIsRefused) {
+    const std::string source = WriteFile("self.spr", "precious");
+    ChooseSource(source);
+    User.Files.push_back(source);
+    Click(FForm.get(), "BtnBrowsePFName");
+    ASSERT_EQ(Text(FForm.get(), "LEdtProjectFName"), source);
+    Click(FForm.get(), "BtnSliceFile");
+
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    EXPECT_EQ(User.Boxes[0].Caption, "Ошибка");
+    EXPECT_FALSE(User.Boxes[0].YesNo);
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(ReadFile(source), "precious");
+    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())), std::vector<std::string>{"self.spr"});
+}
+
+TEST_F(FSlicerFormTest, CancelDuringTheCopyStopsOnceAndLeavesNothing) {
+    ChooseSource(WriteFile("data.bin", Pattern(200000)));
+    Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
+    QPointer<TProcessStateForm> progress;
+    int calls = 0;
+    TOnProcessMessages onProcess([&] {
+        if (++calls != 12 || !ProcessStateForm)
+            return;
+        progress = ProcessStateForm;
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_TRUE(progress->isEnabled());
+        EXPECT_FALSE(FForm->isEnabled());
+        EXPECT_EQ(progress->Label1->text(), QStringLiteral("Разделение файла"));
+        Click(progress, "BtnCancel");
+        Click(progress, "BtnCancel");
+    });
+    Click(FForm.get(), "BtnSliceFile");
+
+    ASSERT_FALSE(progress.isNull());
+    EXPECT_EQ(User.Boxes,
+              std::vector{Box("Разделение файла прервано пользователем", TMessageKind::Warning)});
+    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())), std::vector<std::string>{"data.bin"});
+    EXPECT_FALSE(FForm->isVisible());
+    FlushEvents();
+    EXPECT_TRUE(progress.isNull());
+    EXPECT_EQ(ProcessStateForm, nullptr);
+}
+
+// Through the main window: an error in the run is reported twice, then the program goes on.
+TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) {
+    FForm.reset();
+    TMainForm mainForm;
+    MainForm = &mainForm;
+    mainForm.show();
+    const std::string source = WriteFile("data.bin", Pattern(30000));
+    const std::string blocker = Path("dataBin(part 2 of 2 ).spt");
+    TOnProcessMessages onProcess([&] { QDir().mkpath(ToQt(blocker)); });
+
+    QMetaObject::invokeMethod(
+        &mainForm,
+        [&] {
+            ASSERT_NE(FSlicerForm, nullptr);
+            User.Files.push_back(source);
+            Click(FSlicerForm, "BtnBrowseFile");
+            Click(FSlicerForm, "BtnSliceFile");
+        },
+        Qt::QueuedConnection);
+    Click(&mainForm, "BtnShowSliceFrm");
+
+    ASSERT_EQ(User.Boxes.size(), 2u);
+    EXPECT_EQ(User.Boxes[0], Box("Разделение файла прервано", TMessageKind::Error));
+    EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
+    EXPECT_EQ(User.Boxes[1].Icon, QMessageBox::Critical);
+    EXPECT_NE(User.Boxes[1].Text.find(blocker), std::string::npos) << User.Boxes[1].Text;
+    EXPECT_EQ(FSlicerForm, nullptr);
+    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
+              (std::vector<std::string>{"data.bin", "dataBin(part 2 of 2 ).spt"}));
+
+    bool reopened = false;
+    QMetaObject::invokeMethod(
+        &mainForm,
+        [&] {
+            reopened = FSlicerForm != nullptr && FSlicerForm->isVisible();
+            if (FSlicerForm)
+                FSlicerForm->reject();
+        },
+        Qt::QueuedConnection);
+    Click(&mainForm, "BtnShowSliceFrm");
+    EXPECT_TRUE(reopened);
+    EXPECT_TRUE(mainForm.isEnabled());
+}
+
+} // namespace

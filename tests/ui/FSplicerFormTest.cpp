@@ -1,0 +1,260 @@
+#include "UiTestSupport.h"
+
+#include "FSplicerFrm.h"
+#include "ProcessStateFrm.h"
+#include "Text.h"
+
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QPointer>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+
+#include <ostream>
+
+namespace {
+
+class FSplicerFormTest : public TUiTest {
+protected:
+    void SetUp() override {
+        FForm = std::make_unique<TFSplicerForm>(nullptr);
+        FSplicerForm = FForm.get();
+        FForm->show();
+    }
+    void TearDown() override {
+        FForm.reset();
+        TUiTest::TearDown();
+    }
+
+    // Writes Data as a project of Parts parts in Folder: Folder/orig.spr and its parts.
+    std::string WriteProject(const std::string& Folder, const std::string& Data, int Parts) {
+        QDir().mkpath(ToQt(Path(Folder)));
+        const std::size_t partSize = (Data.size() + Parts - 1) / Parts;
+        std::ofstream project(Path(Folder + "/orig.spr"), std::ios::binary);
+        project << "orig.bin\r\n" << Data.size() << "\r\n";
+        for (int i = 0; i < Parts; ++i) {
+            const std::string name = "orig" + std::to_string(i + 1) + ".spt";
+            project << name << "\r\n";
+            std::ofstream(Path(Folder + "/" + name), std::ios::binary)
+                << Data.substr(std::min(Data.size(), i * partSize), partSize);
+        }
+        return Path(Folder + "/orig.spr");
+    }
+
+    void Load(const std::string& Project) {
+        User.Files.push_back(Project);
+        Click(FForm.get(), "BtnBrowsePFName");
+    }
+
+    bool Enabled(const char* Name) const { return Control(FForm.get(), Name)->isEnabled(); }
+
+    QListWidget* List() const { return Control<QListWidget>(FForm.get(), "LstBoxFNameList"); }
+
+    std::unique_ptr<TFSplicerForm> FForm;
+};
+
+TEST_F(FSplicerFormTest, MissingPartIsReportedOnceListedUntickedAndBlocksTheJoin) {
+    EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Склейщик файлов"));
+    const std::string project = WriteProject("p", Pattern(30), 3);
+    ::unlink(Path("p/orig2.spt").c_str());
+    Load(project);
+
+    EXPECT_EQ(User.Boxes,
+              std::vector{Box("Файл " + Path("p/orig2.spt") + " не найден", TMessageKind::Error)});
+    ASSERT_EQ(List()->count(), 3);
+    EXPECT_EQ(List()->item(1)->text(), QStringLiteral("orig2.spt"));
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), project);
+    EXPECT_EQ(Text(FForm.get(), "LEdtFileName"), "orig.bin");
+    EXPECT_EQ(Text(FForm.get(), "LEdtOrgFDir"), Path("p/"));
+    EXPECT_EQ(Text(FForm.get(), "LEdtFileSize"), "30 bytes");
+    EXPECT_FALSE(Enabled("BtnBrowseDir"));
+    EXPECT_FALSE(Enabled("BtnSpliceFile"));
+}
+
+TEST_F(FSplicerFormTest, IncompleteProjectAfterACompleteOneDisablesOnlyTheJoin) {
+    Load(WriteProject("whole", Pattern(10), 2));
+    EXPECT_TRUE(Enabled("BtnBrowseDir"));
+    EXPECT_TRUE(Enabled("BtnSpliceFile"));
+
+    const std::string broken = WriteProject("broken", Pattern(10), 2);
+    ::unlink(Path("broken/orig1.spt").c_str());
+    Load(broken);
+    EXPECT_TRUE(Enabled("BtnBrowseDir"));
+    EXPECT_FALSE(Enabled("BtnSpliceFile"));
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), broken);
+}
+
+TEST(BoxGlyphTest, IsAnElevenPixelBoxWithGreyBorderAndOptionalCheckMark) {
+    const QImage empty = MakeBoxGlyph(false).toImage();
+    const QImage ticked = MakeBoxGlyph(true).toImage();
+    ASSERT_EQ(empty.size(), QSize(11, 11));
+    const QRgb border = qRgb(172, 168, 153);
+    for (const QImage* glyph : {&empty, &ticked}) {
+        EXPECT_EQ(glyph->pixel(0, 0), border);
+        EXPECT_EQ(glyph->pixel(10, 10), border);
+        EXPECT_EQ(glyph->pixel(5, 0), border);
+        EXPECT_EQ(glyph->pixel(1, 1), qRgb(255, 255, 255));
+    }
+    int black = 0;
+    for (int y = 1; y < 10; ++y)
+        for (int x = 1; x < 10; ++x) {
+            EXPECT_EQ(empty.pixel(x, y), qRgb(255, 255, 255));
+            black += ticked.pixel(x, y) == qRgb(0, 0, 0);
+        }
+    EXPECT_EQ(black, 21);
+    EXPECT_EQ(ticked.pixel(8, 2), qRgb(0, 0, 0)); // the tip of the tick
+    EXPECT_EQ(ticked.pixel(4, 8), qRgb(0, 0, 0)); // its foot
+}
+
+TEST_F(FSplicerFormTest, ListDrawsTheTickedGlyphForFoundPartsAndTheSelection) {
+    const std::string project = WriteProject("p", Pattern(30), 3);
+    ::unlink(Path("p/orig2.spt").c_str());
+    Load(project);
+    List()->setCurrentRow(2);
+    const QImage image = List()->viewport()->grab().toImage();
+
+    const auto glyphPixel = [&](int Row, int X, int Y) {
+        const QRect rect = List()->visualItemRect(List()->item(Row));
+        EXPECT_EQ(rect.height(), 15);
+        return image.pixel(rect.left() + 2 + X, rect.top() + 2 + Y);
+    };
+    EXPECT_EQ(glyphPixel(0, 0, 0), qRgb(172, 168, 153));
+    EXPECT_EQ(glyphPixel(0, 8, 2), qRgb(0, 0, 0)); // found: ticked
+    EXPECT_EQ(glyphPixel(1, 0, 0), qRgb(172, 168, 153));
+    EXPECT_EQ(glyphPixel(1, 8, 2), qRgb(255, 255, 255)); // missing: empty box
+    EXPECT_EQ(glyphPixel(2, 8, 2), qRgb(0, 0, 0));
+
+    const QRect selected = List()->visualItemRect(List()->item(2));
+    const QRect plain = List()->visualItemRect(List()->item(0));
+    EXPECT_EQ(QColor(image.pixel(selected.right() - 2, selected.center().y())),
+              List()->palette().color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(QColor(image.pixel(plain.right() - 2, plain.center().y())), QColor(Qt::white));
+    // The name starts 16 pixels right of the item's edge: nothing of it left of that.
+    for (int x = plain.left() + 14; x < plain.left() + 16; ++x)
+        for (int y = plain.top(); y <= plain.bottom(); ++y)
+            EXPECT_EQ(QColor(image.pixel(x, y)), QColor(Qt::white)) << x << "," << y;
+}
+
+TEST_F(FSplicerFormTest, ChosenOutputFolderGetsItsSeparatorAndReceivesTheFile) {
+    const std::string data = Pattern(25000);
+    Load(WriteProject("p", data, 3));
+    QDir().mkpath(ToQt(Path("x/out")));
+    User.Folders.push_back(Path("x/out"));
+    Click(FForm.get(), "BtnBrowseDir");
+    EXPECT_EQ(User.FolderCaptions, std::vector<std::string>{"Выберите директорию"});
+    EXPECT_EQ(Text(FForm.get(), "LEdtOrgFDir"), Path("x/out/"));
+
+    Click(FForm.get(), "BtnSpliceFile");
+    EXPECT_EQ(User.Boxes,
+              std::vector{Box("Склеивание файла успешно завершено", TMessageKind::Information)});
+    EXPECT_TRUE(ReadFile(Path("x/out/orig.bin")) == data);
+    EXPECT_EQ(DirectoryNames(Path("x/out")), std::vector<std::string>{"orig.bin"});
+    EXPECT_FALSE(FForm->isVisible());
+    FlushEvents();
+    EXPECT_EQ(ProcessStateForm, nullptr);
+}
+
+struct TExistingTargetCase {
+    const char* Name;
+    bool ReadOnly;
+    std::deque<bool> Answers;
+    std::vector<std::string> MoreTexts; // after the question
+    std::string Left;                   // the target afterwards
+    bool DialogOpen;
+};
+
+void PrintTo(const TExistingTargetCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class FSplicerExistingTargetTest : public FSplicerFormTest,
+                                   public ::testing::WithParamInterface<TExistingTargetCase> {};
+
+TEST_P(FSplicerExistingTargetTest, AsksBeforeReplacing) {
+    const TExistingTargetCase& c = GetParam();
+    Load(WriteProject("p", "new data", 2));
+    const std::string target = WriteFile("p/orig.bin", "old");
+    if (c.ReadOnly)
+        SetReadOnly(target, true);
+    User.Answers = c.Answers;
+    Click(FForm.get(), "BtnSpliceFile");
+
+    std::vector<std::string> expected{"Файл " + target + " уже существует. Заменить его?"};
+    for (const std::string& text : c.MoreTexts)
+        expected.push_back(text == "read-only" ? "Невозможно перезаписать Файл " + target +
+                                                     " имеющий атрибут Только чтение"
+                                               : text);
+    EXPECT_EQ(User.Texts(), expected);
+    EXPECT_TRUE(User.Boxes[0].YesNo);
+    EXPECT_EQ(ReadFile(target), c.Left);
+    EXPECT_EQ(FForm->isVisible(), c.DialogOpen);
+    SetReadOnly(target, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FSplicerExistingTargetTest,
+    ::testing::Values(
+        TExistingTargetCase{"No", false, {false}, {}, "old", true},
+        TExistingTargetCase{"ReadOnly", true, {true}, {"read-only"}, "old", true},
+        TExistingTargetCase{
+            "Yes", false, {true}, {"Склеивание файла успешно завершено"}, "new data", false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+class FSplicerStopTest : public FSplicerFormTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FSplicerStopTest, CancelLeavesNoFileAndAnOldTargetUntouched) {
+    const bool oldTarget = GetParam();
+    Load(WriteProject("p", Pattern(200000), 3));
+    if (oldTarget) {
+        WriteFile("p/orig.bin", "old");
+        User.Answers = {true};
+    }
+    const std::vector<std::string> before = DirectoryNames(Path("p"));
+    QPointer<TProcessStateForm> progress;
+    int calls = 0;
+    TOnProcessMessages onProcess([&] {
+        if (++calls != 12 || !ProcessStateForm)
+            return;
+        progress = ProcessStateForm;
+        EXPECT_EQ(progress->Label1->text(), QStringLiteral("Склеивание файла"));
+        EXPECT_FALSE(FForm->isEnabled());
+        EXPECT_FALSE(progress->close()); // through the title bar
+    });
+    Click(FForm.get(), "BtnSpliceFile");
+
+    ASSERT_FALSE(progress.isNull());
+    EXPECT_EQ(User.Boxes.back(),
+              Box("Склеивание файла прервано пользователем", TMessageKind::Warning));
+    EXPECT_EQ(User.Boxes.size(), oldTarget ? 2u : 1u);
+    EXPECT_EQ(DirectoryNames(Path("p")), before);
+    if (oldTarget)
+        EXPECT_EQ(ReadFile(Path("p/orig.bin")), "old");
+    EXPECT_FALSE(FForm->isVisible());
+    FlushEvents();
+    EXPECT_TRUE(progress.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Target, FSplicerStopTest, ::testing::Values(false, true),
+                         [](const auto& Info) { return Info.param ? "Existing" : "New"; });
+
+TEST_F(FSplicerFormTest, PartVanishingDuringTheRunIsReportedTwiceAndLeavesNothing) {
+    Load(WriteProject("p", Pattern(100000), 3));
+    TOnProcessMessages onProcess([&] { ::unlink(Path("p/orig3.spt").c_str()); });
+    Click(FForm.get(), "BtnSpliceFile");
+
+    ASSERT_EQ(User.Boxes.size(), 2u);
+    EXPECT_EQ(User.Boxes[0], Box("Склеивание файла прервано", TMessageKind::Error));
+    EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
+    EXPECT_EQ(User.Boxes[1].Icon, QMessageBox::Critical);
+    EXPECT_NE(User.Boxes[1].Text.find(Path("p/orig3.spt")), std::string::npos)
+        << User.Boxes[1].Text;
+    EXPECT_EQ(DirectoryNames(Path("p")),
+              (std::vector<std::string>{"orig.spr", "orig1.spt", "orig2.spt"}));
+    EXPECT_FALSE(FForm->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+// What the window tests share: a scripted user in place of message boxes and file dialogs,
+// a temporary directory, file helpers, and a check that no window outlives its test.
+
+#include "FileDialogs.h"
+#include "MessageBox.h"
+#include "UserHooks.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Answers every box and dialog from a script and records what was shown.
+class TScriptedUser {
+public:
+    TScriptedUser();
+    ~TScriptedUser();
+    TScriptedUser(const TScriptedUser&) = delete;
+    TScriptedUser& operator=(const TScriptedUser&) = delete;
+
+    std::vector<TMessageBoxRequest> Boxes;
+    std::deque<bool> Answers;                       // to Yes/No boxes, in order; No when empty
+    std::deque<std::optional<std::string>> Files;   // file-open answers; a cancel when empty
+    std::vector<TOpenDialog> OpenDialogs;           // the dialogs as they were run
+    std::deque<std::optional<std::string>> Folders; // folder-picker answers
+    std::vector<std::string> FolderCaptions;
+
+    // The texts of the boxes shown, in order.
+    std::vector<std::string> Texts() const;
+
+private:
+    TMessageBoxScript FPreviousBox;
+    TOpenDialogScript FPreviousOpen;
+    TSelectDirectoryScript FPreviousFolder;
+};
+
+// Runs Action at every processing of pending events the engine asks for, then the
+// application's own processing; restores the previous hook when it goes.
+class TOnProcessMessages {
+public:
+    explicit TOnProcessMessages(std::function<void()> Action);
+    ~TOnProcessMessages();
+    TOnProcessMessages(const TOnProcessMessages&) = delete;
+    TOnProcessMessages& operator=(const TOnProcessMessages&) = delete;
+
+private:
+    TProcessMessagesHook FPrevious;
+};
+
+// A box as the tests expect it.
+TMessageBoxRequest Box(const std::string& Text, TMessageKind Kind);
+TMessageBoxRequest ErrorReport(const std::string& Text);
+bool operator==(const TMessageBoxRequest& A, const TMessageBoxRequest& B);
+void PrintTo(const TMessageBoxRequest& Box, std::ostream* Out);
+
+// Base of the window tests: a scripted user, a temporary directory, and after the test a
+// check that every window is gone.
+class TUiTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    std::string Path(const std::string& Name) const;
+    std::string WriteFile(const std::string& Name, const std::string& Content) const;
+
+    TScriptedUser User;
+    QTemporaryDir Dir;
+};
+
+std::string ReadFile(const std::string& Path);
+bool Exists(const std::string& Path);
+void SetReadOnly(const std::string& Path, bool ReadOnly);
+// Names in a directory, sorted.
+std::vector<std::string> DirectoryNames(const std::string& Dir);
+// Some bytes of a recognisable pattern.
+std::string Pattern(std::size_t Size);
+
+// Controls by object name.
+template <class T = QWidget> T* Control(const QWidget* Form, const char* Name) {
+    T* control = Form->findChild<T*>(QString::fromLatin1(Name));
+    EXPECT_NE(control, nullptr) << Name;
+    return control;
+}
+std::string Text(const QWidget* Form, const char* EditName);
+// Clicks a button with the mouse, as the user would.
+void Click(const QWidget* Form, const char* ButtonName);
+// Handles pending events, destroys windows released for destruction.
+void FlushEvents();
