@@ -6,12 +6,30 @@
 #include "ui_ProcessStateFrm.h"
 
 #include <QCloseEvent>
+#include <QEvent>
+#include <QObject>
 #include <QPushButton>
 #include <QScopeGuard>
 
 #include <algorithm>
 
 TProcessStateForm* ProcessStateForm = nullptr;
+
+namespace {
+
+// Refuses every close of the window it filters: a running dialog cannot be closed by its
+// title bar while its engine works inside its click handler.
+class TRefuseClose : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() != QEvent::Close)
+            return false;
+        Event->ignore();
+        return true;
+    }
+};
+
+} // namespace
 
 TProcessStateForm::TProcessStateForm(QWidget* Owner)
     : QWidget(Owner)
@@ -58,7 +76,10 @@ void RunWithProgressWindow(QDialog* Dialog, const TRunTexts& Texts,
                            const std::function<TRunResult()>& Run) {
     if (!ProcessStateForm)
         ProcessStateForm = new TProcessStateForm(Dialog); // owned by Dialog
-    const auto finish = qScopeGuard([Dialog] {
+    TRefuseClose refuseClose;
+    Dialog->installEventFilter(&refuseClose);
+    const auto finish = qScopeGuard([Dialog, &refuseClose] {
+        Dialog->removeEventFilter(&refuseClose);
         if (ProcessStateForm)
             ProcessStateForm->Release();
         Dialog->setEnabled(true);

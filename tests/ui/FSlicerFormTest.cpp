@@ -196,6 +196,8 @@ TEST_F(FSlicerFormTest, CancelDuringTheCopyStopsOnceAndLeavesNothing) {
         EXPECT_TRUE(progress->isVisible());
         EXPECT_TRUE(progress->isEnabled());
         EXPECT_FALSE(FForm->isEnabled());
+        EXPECT_FALSE(FForm->close()); // a running dialog stays
+        EXPECT_TRUE(FForm->isVisible());
         EXPECT_EQ(progress->Label1->text(), QStringLiteral("Разделение файла"));
         Click(progress, "BtnCancel");
         Click(progress, "BtnCancel");

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -110,6 +111,17 @@ TEST_F(ToolkitTest, EngineMessagesGoThroughTheApplicationsBoxes) {
     ShowMessage("Файл /a не найден", TMessageKind::Error);
     EXPECT_EQ(User.Boxes, (std::vector{Box("Заменить?", TMessageKind::Confirmation),
                                        Box("Файл /a не найден", TMessageKind::Error)}));
+}
+
+TEST_F(ToolkitTest, EngineProcessingOfPendingEventsHandlesThem) {
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        Application, [&] { handled = true; }, Qt::QueuedConnection);
+    // Calls within a few milliseconds of each other return at once; keep asking until the
+    // processing runs (no sleeping, no deadline of our own).
+    for (long i = 0; i < 1'000'000'000L && !handled; ++i)
+        ProcessMessages();
+    EXPECT_TRUE(handled);
 }
 
 TEST(QtNameFiltersTest, TurnsDescriptionPatternPairsIntoQtFilters) {
