@@ -88,6 +88,23 @@ TEST_F(FSplicerFormTest, IncompleteProjectAfterACompleteOneDisablesOnlyTheJoin) 
     EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), broken);
 }
 
+TEST_F(FSplicerFormTest, RefusedOrUnreadableProjectKeepsTheFieldsOfTheLoadedOne) {
+    const std::string project = WriteProject("p", Pattern(10), 2);
+    Load(project);
+    Load(WriteFile("notes.txt", "x")); // another extension: ignored without a word
+    EXPECT_TRUE(User.Boxes.empty());
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), project);
+
+    const std::string bad = WriteFile("bad.spr", "orig.bin\r\n10\r\n../escape.spt\r\n");
+    Load(bad);
+    ASSERT_EQ(User.Boxes.size(), 2u);
+    EXPECT_EQ(User.Boxes[0], Box("Ошибка при чтении файла проекта: " + bad, TMessageKind::Error));
+    EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), project);
+    EXPECT_EQ(List()->count(), 2);
+    EXPECT_TRUE(Enabled("BtnSpliceFile"));
+}
+
 TEST(BoxGlyphTest, IsAnElevenPixelBoxWithGreyBorderAndOptionalCheckMark) {
     const QImage empty = MakeBoxGlyph(false).toImage();
     const QImage ticked = MakeBoxGlyph(true).toImage();
