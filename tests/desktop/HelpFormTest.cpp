@@ -1,4 +1,6 @@
 // The two help windows: one layout, each with its own text.
+#include "FSUtils.h"
+#include "ProjectFile.h"
 #include "SlicerHelpFrm.h"
 #include "SplicerHelpFrm.h"
 #include "WindowTestSupport.h"
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 
@@ -114,21 +117,29 @@ TEST_P(HelpFormTest, TextOpensWithItsTitleAndNamesOnlyRealControls) {
     EXPECT_GT(Count, 5) << "the text walks through the dialog's controls";
 }
 
-TEST_P(HelpFormTest, WorkedExampleListsTheProjectAndItsThreeParts) {
+// The size as the dialogs show it, without the megabytes: "3540 KB".
+QString KilobyteText(std::int64_t Size) {
+    return QString::fromStdString(FileSizeToStr(Size)).section(" (", 0, 0);
+}
+
+// The example: Documents.zip of 3540 KB in three parts, named as the program names them.
+TEST_P(HelpFormTest, WorkedExampleNamesTheFilesAsTheProgramDoes) {
     std::unique_ptr<QDialog> Form(GetParam().Create(nullptr));
     const QString Text = HelpText(*Form);
-    EXPECT_TRUE(Text.contains("Documents.zip размером 3540 KB")) << Text.toStdString();
-    EXPECT_TRUE(Text.contains("три части по 1180 KB")) << Text.toStdString();
+    const std::int64_t Size = 3540 * 1024;
+    const std::int64_t PartSize = (Size + 2) / 3;
+    EXPECT_TRUE(Text.contains("Documents.zip размером " + KilobyteText(Size)));
+    EXPECT_TRUE(Text.contains("три части по " + KilobyteText(PartSize)));
 
     QStringList Lines; // the file names stand indented on lines of their own
     for (const QString& Line : Text.split('\n'))
         Lines << Line.trimmed();
-    EXPECT_TRUE(Lines.contains("DocumentsZip.spr"));
-    const QStringList Parts = Lines.filter(QRegularExpression("\\.spt$"));
-    const QStringList Expected = {"DocumentsZip(part 1 of 3 ).spt",
-                                  "DocumentsZip(part 2 of 3 ).spt",
-                                  "DocumentsZip(part 3 of 3 ).spt"};
-    EXPECT_EQ(Parts, Expected);
+    const std::string Project = DefaultProjectName("Documents.zip");
+    EXPECT_TRUE(Lines.contains(QString::fromStdString(Project))) << Project;
+    QStringList Expected;
+    for (const auto& Part : MakePartNames(Project, 3))
+        Expected << QString::fromStdString(ExtractFileName(Part));
+    EXPECT_EQ(Lines.filter(QRegularExpression("\\.spt$")), Expected);
 }
 
 TEST_P(HelpFormTest, CloseButtonHasFirstFocusAndEndsTheModalRunWithOk) {
