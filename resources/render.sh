@@ -11,7 +11,7 @@ command -v rsvg-convert >/dev/null || {
     echo "render.sh: rsvg-convert is missing (apt-get install librsvg2-bin)" >&2
     exit 1
 }
-fc-list | grep -q 'Liberation Sans' || {
+[ -n "$(fc-list 'Liberation Sans')" ] || {
     echo "render.sh: the Liberation Sans font is missing (apt-get install fonts-liberation2)" >&2
     exit 1
 }

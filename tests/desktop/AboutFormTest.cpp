@@ -81,12 +81,10 @@ TEST_F(AboutFormTest, ShowsBothPicturesInTheirFrame) {
 
 TEST_F(AboutFormTest, IsCentredOnItsOwner) {
     QWidget Owner;
-    Owner.setGeometry(245, 113, 542, 316);
-    Owner.show();
+    ShowAsMainWindow(Owner);
     TAboutForm Form(&Owner);
     Form.show();
-    const QPoint Offset = Form.frameGeometry().center() - Owner.frameGeometry().center();
-    EXPECT_LE(Offset.manhattanLength(), 2) << "off by " << Offset.x() << ", " << Offset.y();
+    EXPECT_LE(DistanceFromOwnerCentre(Form), 2);
 }
 
 TEST_F(AboutFormTest, GlobalVariableHoldsTheWindowWhileItExists) {

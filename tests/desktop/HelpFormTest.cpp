@@ -142,6 +142,14 @@ TEST_P(HelpFormTest, WorkedExampleNamesTheFilesAsTheProgramDoes) {
     EXPECT_EQ(Lines.filter(QRegularExpression("\\.spt$")), Expected);
 }
 
+TEST_P(HelpFormTest, IsCentredOnItsOwner) {
+    QWidget Owner;
+    ShowAsMainWindow(Owner);
+    std::unique_ptr<QDialog> Form(GetParam().Create(&Owner));
+    Form->show();
+    EXPECT_LE(DistanceFromOwnerCentre(*Form), 2);
+}
+
 TEST_P(HelpFormTest, CloseButtonHasFirstFocusAndEndsTheModalRunWithOk) {
     QWidget Owner;
     Owner.show();
