@@ -77,7 +77,7 @@ if(NOT svg MATCHES "<svg")
     message(FATAL_ERROR "the scalable icon is not an SVG drawing")
 endif()
 
-find_program(VALIDATE desktop-file-validate)
+find_program(VALIDATE desktop-file-validate NO_CACHE)
 if(NOT VALIDATE)
     message("SKIPPED: desktop-file-validate is not installed (Debian desktop-file-utils); "
             "the other checks passed")
