@@ -248,8 +248,9 @@ TEST_P(FSplicerStopTest, CancelLeavesNoFileAndAnOldTargetUntouched) {
               Box("Склеивание файла прервано пользователем", TMessageKind::Warning));
     EXPECT_EQ(User.Boxes.size(), oldTarget ? 2u : 1u);
     EXPECT_EQ(DirectoryNames(Path("p")), before);
-    if (oldTarget)
+    if (oldTarget) {
         EXPECT_EQ(ReadFile(Path("p/orig.bin")), "old");
+    }
     EXPECT_FALSE(FForm->isVisible());
     FlushEvents();
     EXPECT_TRUE(progress.isNull());
