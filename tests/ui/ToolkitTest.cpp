@@ -8,15 +8,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
-#include <stdexcept>
-
+#include <functional>
 #include <ostream>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -122,6 +124,74 @@ TEST_F(ToolkitTest, EngineProcessingOfPendingEventsHandlesThem) {
     for (long i = 0; i < 1'000'000'000L && !handled; ++i)
         ProcessMessages();
     EXPECT_TRUE(handled);
+}
+
+// Runs Steps on the first modal dialog of type T that opens, from the event loop it runs.
+template <class T> class TWhenModal {
+public:
+    explicit TWhenModal(std::function<void(T*)> Steps) {
+        FPoll.setInterval(0);
+        QObject::connect(&FPoll, &QTimer::timeout, [this, Steps = std::move(Steps)] {
+            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                FPoll.stop();
+                Steps(dialog);
+            }
+        });
+        FPoll.start();
+    }
+
+private:
+    QTimer FPoll;
+};
+
+TEST_F(ToolkitTest, RealFileOpenDialogGetsTheSettingsAndGivesTheChoice) {
+    const TOpenDialogScript script = SetOpenDialogScript(nullptr); // the real dialog
+    const std::string existing = WriteFile("b.spr", "x");
+    TOpenDialog dialog;
+    dialog.Title = "Файл проекта";
+    dialog.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
+    dialog.DefaultExt = "spr";
+    dialog.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
+                     TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
+    dialog.FileName = existing;
+    QString title, suffix;
+    QStringList filters;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    bool sizeGrip = false;
+    TWhenModal<QFileDialog> answer([&](QFileDialog* Shown) {
+        title = Shown->windowTitle();
+        suffix = Shown->defaultSuffix();
+        filters = Shown->nameFilters();
+        mode = Shown->fileMode();
+        sizeGrip = Shown->isSizeGripEnabled();
+        static_cast<QDialog*>(Shown)->accept(); // as the dialog's Open button does
+    });
+    const bool chosen = dialog.Execute(nullptr);
+    SetOpenDialogScript(script);
+
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dialog.FileName, existing);
+    EXPECT_EQ(title, QStringLiteral("Файл проекта"));
+    EXPECT_EQ(suffix, QStringLiteral("spr"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("FileSlicer файл проекта (*.spr)")});
+    EXPECT_EQ(mode, QFileDialog::ExistingFile);
+    EXPECT_TRUE(sizeGrip);
+}
+
+TEST_F(ToolkitTest, RealFolderPickerShowsItsTitleAndCancelKeepsTheDirectory) {
+    const TSelectDirectoryScript script = SetSelectDirectoryScript(nullptr);
+    QString title;
+    TWhenModal<QFileDialog> answer([&](QFileDialog* Shown) {
+        title = Shown->windowTitle();
+        Shown->reject();
+    });
+    std::string directory = "/unchanged";
+    const bool chosen = SelectDirectory("Выберите директорию", directory, nullptr);
+    SetSelectDirectoryScript(script);
+
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(directory, "/unchanged");
+    EXPECT_EQ(title, QStringLiteral("Выберите директорию"));
 }
 
 TEST(QtNameFiltersTest, TurnsDescriptionPatternPairsIntoQtFilters) {
