@@ -231,6 +231,10 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
             User.Files.push_back(source);
             Click(FSlicerForm, "BtnBrowseFile");
             Click(FSlicerForm, "BtnSliceFile");
+            if (FSlicerForm && FSlicerForm->isVisible()) {
+                ADD_FAILURE() << "the run left the dialog open";
+                FSlicerForm->reject();
+            }
         },
         Qt::QueuedConnection);
     Click(&mainForm, "BtnShowSliceFrm");

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -126,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainFormTest, ExitEndsTheProgram) {
     QMetaObject::invokeMethod(
         FForm.get(), [this] { Click(FForm.get(), "BtnClose"); }, Qt::QueuedConnection);
+    // Should the loop go on, end it after many idle turns instead of hanging the test.
+    int turns = 0;
+    QTimer failsafe;
+    failsafe.setInterval(0);
+    QObject::connect(&failsafe, &QTimer::timeout, [&] {
+        if (++turns == 100000)
+            QCoreApplication::exit(1);
+    });
+    failsafe.start();
     EXPECT_EQ(Application->exec(), 0);
     EXPECT_FALSE(FForm->isVisible());
 }
