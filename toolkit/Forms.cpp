@@ -1,7 +1,30 @@
 #include "Forms.h"
 
+#include <QFont>
 #include <QRect>
 #include <QScreen>
+
+namespace {
+
+constexpr double DesignDotsPerInch = 96.0;
+
+void UseDesignedFontSize(QWidget* Widget) {
+    if (!Widget->testAttribute(Qt::WA_SetFont))
+        return;
+    QFont font = Widget->font();
+    if (font.pointSizeF() <= 0)
+        return;
+    font.setPixelSize(qRound(font.pointSizeF() * DesignDotsPerInch / 72.0));
+    Widget->setFont(font);
+}
+
+} // namespace
+
+void UseDesignedFontSizes(QWidget* Form) {
+    UseDesignedFontSize(Form);
+    for (QWidget* control : Form->findChildren<QWidget*>())
+        UseDesignedFontSize(control);
+}
 
 void SetDialogBorder(QWidget* Form) {
     Form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -16,6 +16,11 @@ template <class TForm> int ShowModalForm(TForm*& Var, QWidget* Owner) {
     return form->exec();
 }
 
+// The forms give font sizes in points as at 96 dots per inch (10 pt for 13 pixels); this
+// turns every font set on Form or its controls into that pixel size, so the text fits the
+// fixed layout whatever the screen's resolution.
+void UseDesignedFontSizes(QWidget* Form);
+
 // A fixed-size window frame with title bar, system menu, minimise and close buttons.
 void SetDialogBorder(QWidget* Form);
 // Places the window in the middle of its screen.

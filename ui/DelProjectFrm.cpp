@@ -16,6 +16,7 @@ TDelProjectForm::TDelProjectForm(QWidget* Owner)
     : QDialog(Owner)
     , FUi(std::make_unique<Ui::TDelProjectForm>()) {
     FUi->setupUi(this);
+    UseDesignedFontSizes(this);
     SetDialogBorder(this);
     CenterOn(this, MainForm);
 

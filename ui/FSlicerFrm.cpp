@@ -32,6 +32,7 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     : QDialog(Owner)
     , FUi(std::make_unique<Ui::TFSlicerForm>()) {
     FUi->setupUi(this);
+    UseDesignedFontSizes(this);
     SetDialogBorder(this);
     CenterOnScreen(this);
 

@@ -66,6 +66,7 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
     : QDialog(Owner)
     , FUi(std::make_unique<Ui::TFSplicerForm>()) {
     FUi->setupUi(this);
+    UseDesignedFontSizes(this);
     SetDialogBorder(this);
     CenterOnScreen(this);
 

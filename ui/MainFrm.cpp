@@ -14,6 +14,7 @@ TMainForm::TMainForm(QWidget* Owner)
     : QWidget(Owner)
     , FUi(std::make_unique<Ui::TMainForm>()) {
     FUi->setupUi(this);
+    UseDesignedFontSizes(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -35,6 +35,7 @@ TProcessStateForm::TProcessStateForm(QWidget* Owner)
     : QWidget(Owner)
     , FUi(std::make_unique<Ui::TProcessStateForm>()) {
     FUi->setupUi(this);
+    UseDesignedFontSizes(this);
     Label1 = FUi->Label1;
     ProgressBar1 = FUi->ProgressBar1;
     SetDialogBorder(this);
