@@ -75,6 +75,9 @@ struct TDialogCase {
     const char* Button;
     QString Caption;
     std::function<QDialog*()> Variable;
+    const char* Browse;    // the button that makes a choice: the first opening uses it
+    const char* Chosen;    // a file in the test's directory, chosen through it
+    const char* RunButton; // enabled by the choice, disabled in a fresh dialog
 };
 
 void PrintTo(const TDialogCase& Case, std::ostream* Out) {
@@ -86,13 +89,19 @@ class MainFormOpensDialogTest : public MainFormTest,
 
 TEST_P(MainFormOpensDialogTest, EachOpeningIsAFreshModalDialogDestroyedAfter) {
     const TDialogCase& c = GetParam();
+    WriteFile("data.bin", "0123456789");
+    WriteFile("data.spr", "data.bin\r\n10\r\ndata.spt\r\n");
+    WriteFile("data.spt", "0123456789");
     QPointer<QDialog> first;
     OpenDialog(c.Button, [&](QDialog* Dialog) {
         first = Dialog;
         EXPECT_EQ(c.Variable(), Dialog);
         EXPECT_EQ(Dialog->windowTitle(), c.Caption);
         EXPECT_TRUE(Dialog->isModal());
-        Control<QLineEdit>(Dialog, "LEdtProjectFName")->setText(QStringLiteral("/old.spr"));
+        User.Files.push_back(Path(c.Chosen));
+        Click(Dialog, c.Browse);
+        EXPECT_NE(Text(Dialog, "LEdtProjectFName"), "");
+        EXPECT_TRUE(Control(Dialog, c.RunButton)->isEnabled());
         Click(Dialog, "BtnCancel");
         EXPECT_FALSE(Dialog->isVisible());
     });
@@ -102,26 +111,31 @@ TEST_P(MainFormOpensDialogTest, EachOpeningIsAFreshModalDialogDestroyedAfter) {
     OpenDialog(c.Button, [&](QDialog* Dialog) {
         EXPECT_EQ(c.Variable(), Dialog);
         EXPECT_EQ(Text(Dialog, "LEdtProjectFName"), "");
+        EXPECT_FALSE(Control(Dialog, c.RunButton)->isEnabled());
     });
     EXPECT_EQ(c.Variable(), nullptr);
     EXPECT_TRUE(FForm->isEnabled());
 }
 
+QDialog* SlicerVariable() {
+    return FSlicerForm;
+}
+QDialog* SplicerVariable() {
+    return FSplicerForm;
+}
+QDialog* DeleteVariable() {
+    return DelProjectForm;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, MainFormOpensDialogTest,
     ::testing::Values(TDialogCase{"Slicer", "BtnShowSliceFrm", QStringLiteral("Разделитель файлов"),
-                                  [] {
-                                      return static_cast<QDialog*>(FSlicerForm);
-                                  }},
+                                  SlicerVariable, "BtnBrowseFile", "data.bin", "BtnSliceFile"},
                       TDialogCase{"Splicer", "BtnShowSpliceFrm", QStringLiteral("Склейщик файлов"),
-                                  [] {
-                                      return static_cast<QDialog*>(FSplicerForm);
-                                  }},
+                                  SplicerVariable, "BtnBrowsePFName", "data.spr", "BtnSpliceFile"},
                       TDialogCase{"DeleteProject", "BtnShowDelPrjFrm",
-                                  QStringLiteral("Удаление проекта"),
-                                  [] {
-                                      return static_cast<QDialog*>(DelProjectForm);
-                                  }}),
+                                  QStringLiteral("Удаление проекта"), DeleteVariable,
+                                  "BtnBrowsePFName", "data.spr", "BtnDeletePrj"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(MainFormTest, ExitEndsTheProgram) {
