@@ -184,6 +184,21 @@ TEST_F(FSlicerFormTest, ProjectThatWouldOverwriteItsSourceIsRefused) {
     EXPECT_EQ(DirectoryNames(FromQt(Dir.path())), std::vector<std::string>{"self.spr"});
 }
 
+TEST_F(FSlicerFormTest, OldProjectListingTheSourceIsNotReplaced) {
+    const std::string source = WriteFile("data.bin", "precious");
+    ChooseSource(source);
+    WriteOldProject(Path("dataBin.spr"), Path("old.spt"));
+    std::ofstream(Path("dataBin.spr"), std::ios::app | std::ios::binary) << "data.bin\r\n";
+    Click(FForm.get(), "BtnSliceFile");
+
+    ASSERT_EQ(User.Boxes.size(), 1u); // refused before the replace question
+    EXPECT_EQ(User.Boxes[0].Caption, "Ошибка");
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(ReadFile(source), "precious");
+    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
+              (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
+}
+
 TEST_F(FSlicerFormTest, CancelDuringTheCopyStopsOnceAndLeavesNothing) {
     ChooseSource(WriteFile("data.bin", Pattern(200000)));
     Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
