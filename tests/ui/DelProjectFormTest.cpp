@@ -5,7 +5,12 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -80,13 +85,10 @@ class DelProjectResultTest : public DelProjectFormTest,
 
 TEST_P(DelProjectResultTest, ReportsTheResultAndCloses) {
     const TDeleteCase& c = GetParam();
-    if (std::string(c.Name) == "Failed" && geteuid() == 0)
-        GTEST_SKIP() << "root deletes files in a directory without write permission";
     const std::string project = WriteProject("prj");
     Choose(project);
     c.Prepare(project, Path("prj"));
     Click(FForm.get(), "BtnDeletePrj");
-    ::chmod(Path("prj").c_str(), 0755);
 
     EXPECT_EQ(User.Boxes, c.Expected(project));
     EXPECT_FALSE(FForm->isVisible());
@@ -111,18 +113,50 @@ INSTANTIATE_TEST_SUITE_P(
                                                TMessageKind::Warning)};
                     },
                     {"p.spr", "p1.spt", "p2.spt"}},
-        TDeleteCase{"Failed",
-                    [](auto&, const std::string& Folder) { ::chmod(Folder.c_str(), 0555); },
-                    [](const std::string& P) {
-                        return std::vector{
-                            Box("Невозможно удалить проект " + P, TMessageKind::Error)};
-                    },
-                    {"p.spr", "p1.spt", "p2.spt"}},
         TDeleteCase{"VanishedProject",
                     [](const std::string& P, auto&) { ::unlink(P.c_str()); },
                     [](const std::string&) { return std::vector<TMessageBoxRequest>{}; },
                     {"p1.spt", "p2.spt"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Sets or clears the immutable attribute, which keeps even root from deleting the file.
+bool SetImmutable(const std::string& Path, bool Immutable) {
+    const int fd = ::open(Path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = Immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+TEST_F(DelProjectFormTest, FailedDeletionIsReportedAndKeepsTheProjectFile) {
+    const std::string project = WriteProject("prj");
+    Choose(project);
+    const std::string part = Path("prj/p2.spt");
+    const std::string folder = Path("prj");
+    // Root deletes in a directory without write permission, but not an immutable file.
+    const bool root = geteuid() == 0;
+    if (!(root ? SetImmutable(part, true) : ::chmod(folder.c_str(), 0555) == 0))
+        GTEST_SKIP() << "no way here to make a file that cannot be deleted";
+    const auto restore = qScopeGuard([&] {
+        if (root)
+            SetImmutable(part, false);
+        else
+            ::chmod(folder.c_str(), 0755);
+    });
+    Click(FForm.get(), "BtnDeletePrj");
+
+    EXPECT_EQ(User.Boxes,
+              std::vector{Box("Невозможно удалить проект " + project, TMessageKind::Error)});
+    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_TRUE(Exists(project));
+    EXPECT_TRUE(Exists(part));
+}
 
 TEST_F(DelProjectFormTest, UnreadableProjectClosesThenReportsTwice) {
     const std::string project = WriteProject("bad");
