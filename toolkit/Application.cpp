@@ -2,6 +2,8 @@
 
 #include "MessageBox.h"
 
+#include <QLibraryInfo>
+
 #include <utility>
 
 TApplication* Application = nullptr;
@@ -15,6 +17,10 @@ constexpr qint64 ProcessIntervalMs = 5;
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv) {
     Application = this;
+    // The program speaks Russian whatever the user's locale.
+    if (FQtTranslator.load(QStringLiteral("qtbase_ru"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&FQtTranslator);
     FPreviousShowHook = SetShowMessageHook(&MessageDlg);
     FPreviousProcessHook = SetProcessMessagesHook([this] { ProcessMessages(); });
 }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTranslator>
 
 #include <exception>
 
@@ -33,6 +34,7 @@ public:
 
 private:
     QString FTitle;
+    QTranslator FQtTranslator; // Qt's own dialogs and buttons in Russian, when installed
     QElapsedTimer FLastProcessed;
     TShowMessageHook FPreviousShowHook;
     TProcessMessagesHook FPreviousProcessHook;
