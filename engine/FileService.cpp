@@ -1,4 +1,270 @@
 #include "FileService.h"
-bool FileExists(const std::string&) { return false; }
-bool FileIsReadOnly(const std::string&) { return false; }
-bool DeleteFile(const std::string&) { return false; }
+
+#include "Errors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t DefaultDiskBufferSize = 1024 * 1024;
+constexpr char CtrlZ = 26;
+
+std::atomic<std::size_t> DiskBufferOverride{0};
+
+int OpenChecked(const std::string& Path, int Flags, mode_t Mode = 0666) {
+    int fd;
+    do {
+        fd = ::open(Path.c_str(), Flags | O_CLOEXEC, Mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw EInOutError(Path, errno);
+    return fd;
+}
+
+// Writes all Count bytes, retrying partial writes and interrupted calls; a write that moves
+// nothing means the device is full.
+void WriteAll(int Fd, const char* Data, std::size_t Count, const std::string& Path) {
+    while (Count > 0) {
+        const ssize_t n = ::write(Fd, Data, Count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError(Path, errno);
+        }
+        if (n == 0)
+            throw EInOutError(Path, ENOSPC);
+        Data += n;
+        Count -= static_cast<std::size_t>(n);
+    }
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
+bool FileExists(const std::string& Path) {
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileIsReadOnly(const std::string& Path) {
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool DeleteFile(const std::string& Path) {
+    return ::unlink(Path.c_str()) == 0;
+}
+
+bool IsSameFile(const std::string& A, const std::string& B) {
+    struct stat a {
+    }, b{};
+    return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+void RenameFile(const std::string& From, const std::string& To) {
+    if (::rename(From.c_str(), To.c_str()) != 0)
+        throw EInOutError(To, errno);
+}
+
+std::size_t DiskBufferSize() {
+    const std::size_t size = DiskBufferOverride.load();
+    return size ? size : DefaultDiskBufferSize;
+}
+
+void SetDiskBufferSize(std::size_t Size) {
+    DiskBufferOverride.store(Size);
+}
+
+TBlockFile::TBlockFile(std::string Path, int Fd, bool Writing)
+    : FPath(std::move(Path))
+    , FFd(Fd)
+    , FWriting(Writing)
+    , FBuffer(std::make_unique_for_overwrite<char[]>(DiskBufferSize()))
+    , FCapacity(DiskBufferSize()) {}
+
+TBlockFile TBlockFile::OpenRead(const std::string& Path) {
+    const int fd = OpenChecked(Path, O_RDONLY);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return TBlockFile(Path, fd, false);
+}
+
+TBlockFile TBlockFile::Create(const std::string& Path) {
+    return TBlockFile(Path, OpenChecked(Path, O_WRONLY | O_CREAT | O_TRUNC), true);
+}
+
+TBlockFile TBlockFile::CreateTemporary(const std::string& Dir, const std::string& Prefix) {
+    std::string name = Dir + Prefix + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw EInOutError(Dir.empty() ? std::string(".") : Dir, errno);
+    TBlockFile file(name, fd, true);
+    // mkstemp creates the file private to its owner; give it what a fresh file would get.
+    if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
+        const int error = errno;
+        file.Release();
+        ::unlink(name.c_str());
+        throw EInOutError(name, error);
+    }
+    return file;
+}
+
+TBlockFile::TBlockFile(TBlockFile&& Other) noexcept
+    : FPath(std::move(Other.FPath))
+    , FFd(std::exchange(Other.FFd, -1))
+    , FWriting(Other.FWriting)
+    , FBuffer(std::move(Other.FBuffer))
+    , FCapacity(Other.FCapacity)
+    , FBegin(Other.FBegin)
+    , FEnd(Other.FEnd)
+    , FEof(Other.FEof) {}
+
+TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
+    if (this != &Other) {
+        Release();
+        FPath = std::move(Other.FPath);
+        FFd = std::exchange(Other.FFd, -1);
+        FWriting = Other.FWriting;
+        FBuffer = std::move(Other.FBuffer);
+        FCapacity = Other.FCapacity;
+        FBegin = Other.FBegin;
+        FEnd = Other.FEnd;
+        FEof = Other.FEof;
+    }
+    return *this;
+}
+
+TBlockFile::~TBlockFile() {
+    Release();
+}
+
+void TBlockFile::Release() noexcept {
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+}
+
+bool TBlockFile::Fill() {
+    FBegin = FEnd = 0;
+    if (FEof)
+        return false;
+    for (;;) {
+        const ssize_t n = ::read(FFd, FBuffer.get(), FCapacity);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EInOutError(FPath, errno);
+        }
+        FEnd = static_cast<std::size_t>(n);
+        FEof = n == 0;
+        return n > 0;
+    }
+}
+
+std::size_t TBlockFile::Read(void* Buffer, std::size_t Count) {
+    if (FFd < 0 || FWriting)
+        throw EInOutError(FPath, EBADF);
+    auto* out = static_cast<char*>(Buffer);
+    std::size_t done = 0;
+    while (done < Count) {
+        if (FBegin == FEnd && !Fill())
+            break;
+        const std::size_t n = std::min(Count - done, FEnd - FBegin);
+        std::memcpy(out + done, FBuffer.get() + FBegin, n);
+        FBegin += n;
+        done += n;
+    }
+    return done;
+}
+
+bool TBlockFile::AtEnd() {
+    if (FFd < 0 || FWriting)
+        throw EInOutError(FPath, EBADF);
+    return FBegin == FEnd && !Fill();
+}
+
+void TBlockFile::Write(const void* Buffer, std::size_t Count) {
+    if (FFd < 0 || !FWriting)
+        throw EInOutError(FPath, EBADF);
+    const auto* in = static_cast<const char*>(Buffer);
+    if (FEnd + Count > FCapacity) {
+        Flush();
+        if (Count >= FCapacity) {
+            WriteAll(FFd, in, Count, FPath);
+            return;
+        }
+    }
+    std::memcpy(FBuffer.get() + FEnd, in, Count);
+    FEnd += Count;
+}
+
+void TBlockFile::Flush() {
+    const std::size_t waiting = std::exchange(FEnd, 0);
+    WriteAll(FFd, FBuffer.get(), waiting, FPath);
+}
+
+void TBlockFile::Close() {
+    if (FFd < 0)
+        return;
+    const int fd = std::exchange(FFd, -1);
+    if (FWriting) {
+        try {
+            const std::size_t waiting = std::exchange(FEnd, 0);
+            WriteAll(fd, FBuffer.get(), waiting, FPath);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        throw EInOutError(FPath, errno);
+}
+
+std::vector<std::string> ReadTextLines(const std::string& Path) {
+    TBlockFile file = TBlockFile::OpenRead(Path);
+    std::string text;
+    char chunk[8192];
+    while (std::size_t n = file.Read(chunk, sizeof chunk)) {
+        const char* end = static_cast<const char*>(std::memchr(chunk, CtrlZ, n));
+        text.append(chunk, end ? static_cast<std::size_t>(end - chunk) : n);
+        if (end)
+            break;
+    }
+    file.Close();
+
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t stop = text.find('\n', start);
+        const std::size_t next = stop == std::string::npos ? text.size() : stop + 1;
+        if (stop == std::string::npos)
+            stop = text.size();
+        else if (stop > start && text[stop - 1] == '\r')
+            --stop;
+        lines.push_back(text.substr(start, stop - start));
+        start = next;
+    }
+    return lines;
+}
+
+void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lines) {
+    TBlockFile file = TBlockFile::Create(Path);
+    for (const std::string& line : Lines) {
+        file.Write(line.data(), line.size());
+        file.Write("\r\n", 2);
+    }
+    file.Close();
+}

@@ -49,7 +49,6 @@ private:
     void MakePartNames();
     void WriteProjectFile();
     void CopyParts();
-    void DeleteOutput() const;
 
     std::string FFileName;
     std::string FProjectFileName;

@@ -1,6 +1,92 @@
 #include "FileSplicer.h"
-#include <stdexcept>
-// Implementation in progress.
-void TFileSplicer::SetProjectFileName(const std::string&) {}
-void TFileSplicer::SetOutputDir(const std::string&) {}
-TRunResult TFileSplicer::SpliceFile() { throw std::logic_error("not implemented"); }
+
+#include "CopyBlock.h"
+#include "Errors.h"
+#include "FileService.h"
+#include "OutputGuard.h"
+#include "ProjectFile.h"
+#include "UserHooks.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+TProject LoadProject(const std::string& FileName) {
+    try {
+        return ReadProject(FileName);
+    } catch (...) {
+        ShowMessage("Ошибка при чтении файла проекта: " + FileName, TMessageKind::Error);
+        throw;
+    }
+}
+
+TFilesFound FindParts(const TFileNameList& PartNames) {
+    TFilesFound found;
+    for (const TFileName& part : PartNames) {
+        found.push_back(FileExists(part));
+        if (!found.back())
+            ShowMessage("Файл " + part + " не найден", TMessageKind::Error);
+    }
+    return found;
+}
+
+} // namespace
+
+void TFileSplicer::SetProjectFileName(const std::string& FileName) {
+    if (!FileExists(FileName) || !IsProjectFileName(FileName))
+        return;
+    TProject project = LoadProject(FileName);
+    FFilesFound = FindParts(project.PartNames);
+    FProjectFileName = FileName;
+    FFileName = std::move(project.FileName);
+    FFileSize = project.FileSize;
+    FPartNames = std::move(project.PartNames);
+    SetOutputDir(ExtractFileDir(FileName));
+}
+
+void TFileSplicer::SetOutputDir(const std::string& Dir) {
+    if (Dir.empty())
+        FOutputDir = "./";
+    else
+        FOutputDir = Dir.back() == '/' ? Dir : Dir + "/";
+}
+
+TRunResult TFileSplicer::SpliceFile() {
+    FCancel = false;
+    if (FProjectFileName.empty() ||
+        std::find(FFilesFound.begin(), FFilesFound.end(), false) != FFilesFound.end())
+        return TRunResult::NotDone;
+
+    const std::string target = TargetFileName();
+    TOutputGuard output;
+    TBlockFile joined = TBlockFile::CreateTemporary(FOutputDir, ".fileslicer-");
+    output.Add(joined.Path());
+
+    std::array<char, CopyBlockSize> buffer;
+    std::int64_t total = 0;
+    for (const TFileName& partName : FPartNames) {
+        ProcessMessages();
+        TBlockFile part = TBlockFile::OpenRead(partName);
+        do {
+            const std::size_t count = part.Read(buffer.data(), buffer.size());
+            joined.Write(buffer.data(), count);
+            total += static_cast<std::int64_t>(count);
+            FProgress = ProgressPercent(total, FFileSize);
+            if (FOnProgress)
+                FOnProgress(*this);
+            ProcessMessages();
+        } while (!part.AtEnd() && !FCancel);
+        part.Close();
+        if (FCancel)
+            return TRunResult::Cancelled;
+    }
+    if (total != FFileSize)
+        throw EEngineError("Размер склеенного файла " + target + " (" + std::to_string(total) +
+                           " байт) не совпадает с размером, указанным в проекте (" +
+                           std::to_string(FFileSize) + " байт)");
+    joined.Close();
+    RenameFile(joined.Path(), target);
+    output.Keep();
+    return TRunResult::Done;
+}

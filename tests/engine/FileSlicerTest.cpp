@@ -1,0 +1,214 @@
+#include "FileSlicer.h"
+#include "Errors.h"
+#include "FileService.h"
+#include "ProjectFile.h"
+#include "RecordingHooks.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Slices Bytes, stored as dir/"source.bin", into Parts parts.
+TRunResult Slice(const TTempDir& Dir, const std::string& Bytes, int Parts, TFileSlicer& Slicer) {
+    WriteFileBytes(Dir / "source.bin", Bytes);
+    Slicer.SetFileName(Dir / "source.bin");
+    Slicer.SetPartsCount(Parts);
+    return Slicer.SliceFile();
+}
+
+struct TSliceCase {
+    const char* Name;
+    std::int64_t Size;
+    int Parts;
+    std::int64_t PartSize;
+    std::vector<std::int64_t> PartSizes;
+    std::size_t DiskBuffer; // 0: the default
+};
+
+class SliceFileTest : public testing::TestWithParam<TSliceCase> {
+protected:
+    void TearDown() override { SetDiskBufferSize(0); }
+};
+
+TEST_P(SliceFileTest, CutsTheSourceIntoOrderedParts) {
+    const TSliceCase& c = GetParam();
+    SetDiskBufferSize(c.DiskBuffer);
+    TTempDir dir;
+    const std::string source = PatternBytes(c.Size);
+    TRecordingHooks hooks;
+    TFileSlicer slicer;
+    std::vector<int> progress;
+    slicer.SetOnProgress([&](TFileSlicer& s) { progress.push_back(s.Progress()); });
+
+    ASSERT_EQ(Slice(dir, source, c.Parts, slicer), TRunResult::Done);
+
+    EXPECT_EQ(slicer.PartSize(), c.PartSize);
+    const TProject project = ReadProject(dir / "sourceBin.spr");
+    EXPECT_EQ(project.FileName, "source.bin");
+    EXPECT_EQ(project.FileSize, c.Size);
+    ASSERT_EQ(project.PartNames.size(), c.PartSizes.size());
+    std::string joined;
+    for (std::size_t i = 0; i < c.PartSizes.size(); ++i) {
+        const std::string part = ReadFileBytes(project.PartNames[i]);
+        EXPECT_EQ(static_cast<std::int64_t>(part.size()), c.PartSizes[i]) << "part " << i + 1;
+        joined += part;
+    }
+    EXPECT_EQ(joined, source);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_TRUE(hooks.Messages.empty());
+    EXPECT_GE(hooks.ProcessCount, static_cast<int>(progress.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SliceFileTest,
+    testing::Values(TSliceCase{"TenBytesInThree", 10, 3, 4, {4, 4, 2}, 0},
+                    TSliceCase{"TenBytesInSix", 10, 6, 2, {2, 2, 2, 2, 2, 0}, 0},
+                    TSliceCase{"ThreeBytesInFifty", 3, 50, 1,
+                               [] {
+                                   std::vector<std::int64_t> sizes(50, 0);
+                                   sizes[0] = sizes[1] = sizes[2] = 1;
+                                   return sizes;
+                               }(),
+                               0},
+                    TSliceCase{"ExactMultiple", 3 * 8192, 3, 8192, {8192, 8192, 8192}, 0},
+                    TSliceCase{"EmptySource", 0, 4, 0, {0, 0, 0, 0}, 0},
+                    TSliceCase{
+                        "ManyBlocksOneByteDiskBuffer", 40000, 3, 13334, {13334, 13334, 13332}, 1},
+                    TSliceCase{"ManyBlocksOddDiskBuffer",
+                               100001,
+                               7,
+                               14286,
+                               {14286, 14286, 14286, 14286, 14286, 14286, 14285},
+                               4099}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(FileSlicer, WritesTheProjectFileByteForByte) {
+    TTempDir dir;
+    WriteFileBytes(dir / "Documents.zip", PatternBytes(3540 * 1024));
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "Documents.zip");
+    EXPECT_EQ(slicer.ProjectFileName(), dir / "DocumentsZip.spr");
+    slicer.SetPartsCount(3);
+    EXPECT_EQ(slicer.PartSize(), 1180 * 1024);
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+    EXPECT_EQ(ReadFileBytes(dir / "DocumentsZip.spr"), "Documents.zip\r\n3624960\r\n"
+                                                       "DocumentsZip(part 1 of 3 ).spt\r\n"
+                                                       "DocumentsZip(part 2 of 3 ).spt\r\n"
+                                                       "DocumentsZip(part 3 of 3 ).spt\r\n");
+}
+
+TEST(FileSlicer, ChoosingASourceResetsCountAndProjectName) {
+    TTempDir dir;
+    WriteFileBytes(dir / "a.txt", PatternBytes(10));
+    WriteFileBytes(dir / "b.dat", PatternBytes(9));
+    TRecordingHooks hooks;
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "a.txt");
+    slicer.SetPartsCount(3);
+    slicer.SetProjectFileName(dir / "backup.SPR");
+    EXPECT_EQ(slicer.ProjectFileName(), dir / "backup.SPR.spr");
+
+    slicer.SetFileName(dir / "missing");
+    EXPECT_EQ(slicer.FileName(), dir / "a.txt");
+    EXPECT_EQ(slicer.PartsCount(), 3);
+
+    slicer.SetFileName(dir / "b.dat");
+    EXPECT_EQ(slicer.PartsCount(), 2);
+    EXPECT_EQ(slicer.PartSize(), 5);
+    EXPECT_EQ(slicer.ProjectFileName(), dir / "bDat.spr");
+    EXPECT_TRUE(hooks.Messages.empty());
+}
+
+TEST(FileSlicer, WithoutASourceDoesNothing) {
+    TFileSlicer slicer;
+    EXPECT_EQ(slicer.SliceFile(), TRunResult::NotDone);
+}
+
+TEST(FileSlicer, StopDuringPartTwoLeavesNothing) {
+    TTempDir dir;
+    TRecordingHooks hooks;
+    TFileSlicer slicer;
+    int calls = 0;
+    slicer.SetOnProgress([&](TFileSlicer& s) {
+        if (++calls == 7) // part 1 holds 4 blocks; this is the third block of part 2
+            s.Cancel();
+    });
+    EXPECT_EQ(Slice(dir, PatternBytes(3 * 4 * 8192), 3, slicer), TRunResult::Cancelled);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
+    EXPECT_EQ(calls, 7);
+}
+
+TEST(FileSlicer, RefusesToWriteOverItsSource) {
+    TTempDir dir;
+    WriteFileBytes(dir / "data.spr", PatternBytes(100));
+    ASSERT_EQ(::link((dir / "data.spr").c_str(), (dir / "copy.bin").c_str()), 0);
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "copy.bin");
+    slicer.SetProjectFileName(dir / "data.spr"); // another path to the same file
+    EXPECT_THROW(slicer.CheckOutputIsNotSource(), EEngineError);
+    EXPECT_THROW(slicer.SliceFile(), EEngineError);
+    EXPECT_EQ(ReadFileBytes(dir / "copy.bin"), PatternBytes(100));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"copy.bin", "data.spr"}));
+
+    WriteFileBytes(dir / "p(part 2 of 2 ).spt", PatternBytes(10));
+    slicer.SetFileName(dir / "p(part 2 of 2 ).spt");
+    slicer.SetProjectFileName(dir / "p.spr");
+    EXPECT_THROW(slicer.SliceFile(), EEngineError);
+    EXPECT_EQ(ReadFileBytes(dir / "p(part 2 of 2 ).spt"), PatternBytes(10));
+    EXPECT_FALSE(FileExists(dir / "p.spr"));
+}
+
+TEST(FileSlicer, AnUnreadableSourceFailsAndLeavesNothing) {
+    TTempDir dir;
+    TFileSlicer slicer;
+    WriteFileBytes(dir / "source.bin", PatternBytes(100));
+    slicer.SetFileName(dir / "source.bin");
+    DeleteFile(dir / "source.bin");
+    EXPECT_THROW(slicer.SliceFile(), EInOutError);
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+// A full disk: the slice runs in a child whose file-size limit is below the part size.
+TEST(FileSlicer, AFullDiskLeavesNothingAndNamesTheFile) {
+    TTempDir dir;
+    WriteFileBytes(dir / "source.bin", PatternBytes(100000));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{30000, 30000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string report = "no error";
+        try {
+            TFileSlicer slicer;
+            slicer.SetFileName(dir / "source.bin");
+            slicer.SliceFile();
+        } catch (const EInOutError& error) {
+            report = error.what();
+        }
+        ::write(pipeFds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    EXPECT_EQ(report, dir / "sourceBin(part 1 of 2 ).spt: File too large");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
+}
+
+} // namespace
