@@ -19,6 +19,9 @@ void InstallStopHandlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A file-size limit then fails the write (EFBIG) instead of killing the program, so the
+    // engine removes the partial output and the error is reported.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool StopRequested() {

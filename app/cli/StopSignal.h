@@ -3,7 +3,8 @@
 // engine to stop, and the engine removes what the run wrote before the program exits.
 
 // Installs the handlers. Interrupted system calls are restarted, except the wait for an
-// answer on the terminal (ConsoleIO polls, which a signal always interrupts).
+// answer on the terminal (ConsoleIO polls, which a signal always interrupts). SIGXFSZ is
+// ignored, so that a write past a file-size limit fails like a full disk.
 void InstallStopHandlers();
 // True once SIGINT or SIGTERM arrived.
 bool StopRequested();

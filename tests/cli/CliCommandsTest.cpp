@@ -62,6 +62,10 @@ struct TRoundTrip {
     int Parts;
 };
 
+void PrintTo(const TRoundTrip& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 class CliRoundTripTest : public CliTest, public ::testing::WithParamInterface<TRoundTrip> {};
 
 TEST_P(CliRoundTripTest, SpliceRebuildsTheOriginal) {
@@ -94,6 +98,10 @@ struct TMissingSource {
     bool MakeDirectory;
 };
 
+void PrintTo(const TMissingSource& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 class CliMissingSourceTest : public CliTest,
                              public ::testing::WithParamInterface<TMissingSource> {};
 
@@ -116,6 +124,10 @@ struct TOutputIsSource {
     const char* Name;
     const char* Project; // -p argument; the source is data.spr, linked as alias.spr
 };
+
+void PrintTo(const TOutputIsSource& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
 
 class CliOutputIsSourceTest : public CliTest,
                               public ::testing::WithParamInterface<TOutputIsSource> {};
@@ -241,6 +253,10 @@ struct TProjectRefusal {
     const char* After;   // after it
 };
 
+void PrintTo(const TProjectRefusal& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 class CliProjectRefusalTest : public CliTest,
                               public ::testing::WithParamInterface<TProjectRefusal> {};
 
@@ -264,6 +280,28 @@ INSTANTIATE_TEST_SUITE_P(
         TProjectRefusal{"DeleteMissing", "delete", "gone.spr", "Файл проекта ", " не найден"},
         TProjectRefusal{"InfoMissing", "info", "gone.spr", "Файл проекта ", " не найден"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(CliTest, SliceOnAFullDiskReportsTheErrorAndLeavesNothing) {
+    WriteFile(Dir / "data.bin", Pattern(100000));
+    const TCliResult r = RunCli({"slice", "data.bin"}, Dir.Path(), 10000);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(r.Err.starts_with("Разделение файла прервано\n" + Abs("dataBin(part 1 of 2 ).spt")))
+        << r.Err;
+    EXPECT_EQ(Dir.List(), std::vector<std::string>{"data.bin"});
+}
+
+TEST_F(CliTest, SpliceOnAFullDiskKeepsTheOldTarget) {
+    MakeProject(100000, 2);
+    fs::create_directory(Dir / "out");
+    WriteFile(Dir / "out/data.bin", "old");
+    const TCliResult r = RunCli({"splice", "proj/data.spr", "-o", "out", "-f"}, Dir.Path(), 10000);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(r.Err.starts_with("Склеивание файла прервано\n" + Abs("out") + "/")) << r.Err;
+    EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(ReadFile(Dir / "out/data.bin"), "old");
+}
 
 TEST_F(CliTest, DeleteRemovesTheWholeProjectAndKeepsTheSource) {
     MakeProject(100, 3);
@@ -338,6 +376,10 @@ struct TUsage {
     const char* Name;
     std::vector<std::string> Args;
 };
+
+void PrintTo(const TUsage& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
 
 class CliUsageTest : public CliTest, public ::testing::WithParamInterface<TUsage> {};
 

@@ -15,6 +15,10 @@ struct TStopSignal {
     int Number;
 };
 
+void PrintTo(const TStopSignal& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 class CliStopTest : public ::testing::TestWithParam<TStopSignal> {
 protected:
     // Starts the companion, waits until Started holds (the copy has begun), sends the signal.

@@ -109,6 +109,10 @@ struct TAnswer {
     bool Replaces;
 };
 
+void PrintTo(const TAnswer& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 class CliTerminalAnswerTest : public ::testing::TestWithParam<TAnswer> {
 protected:
     TTempDir Dir;

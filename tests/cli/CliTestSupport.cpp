@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,9 +43,29 @@ void Check(int Result, const char* What) {
         throw std::runtime_error(std::string(What) + " failed");
 }
 
+// Lowers this process's file-size limit while a child is spawned, which inherits it.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(std::uint64_t Limit) {
+        ::getrlimit(RLIMIT_FSIZE, &FSaved);
+        if (Limit == 0)
+            return;
+        rlimit lowered = FSaved;
+        lowered.rlim_cur = Limit;
+        Check(::setrlimit(RLIMIT_FSIZE, &lowered), "setrlimit");
+    }
+    ~TFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &FSaved); }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FSaved{};
+};
+
 } // namespace
 
-TCliProcess::TCliProcess(const std::vector<std::string>& Args, const fs::path& WorkDir) {
+TCliProcess::TCliProcess(const std::vector<std::string>& Args, const fs::path& WorkDir,
+                         std::uint64_t FileSizeLimit) {
     int out[2];
     int err[2];
     Check(::pipe2(out, O_CLOEXEC), "pipe");
@@ -59,6 +80,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const fs::path& W
     std::vector<std::string> argv{FILESLICER_CLI};
     argv.insert(argv.end(), Args.begin(), Args.end());
     std::vector<std::string> env = ChildEnvironment();
+    const TFileSizeLimit limit(FileSizeLimit);
     const int spawned = ::posix_spawn(&FPid, FILESLICER_CLI, &actions, nullptr,
                                       Pointers(argv).data(), Pointers(env).data());
     posix_spawn_file_actions_destroy(&actions);
@@ -117,8 +139,9 @@ TCliResult TCliProcess::Wait() {
     return result;
 }
 
-TCliResult RunCli(const std::vector<std::string>& Args, const fs::path& WorkDir) {
-    return TCliProcess(Args, WorkDir).Wait();
+TCliResult RunCli(const std::vector<std::string>& Args, const fs::path& WorkDir,
+                  std::uint64_t FileSizeLimit) {
+    return TCliProcess(Args, WorkDir, FileSizeLimit).Wait();
 }
 
 bool WaitUntil(const std::function<bool()>& Condition, std::chrono::seconds Limit) {

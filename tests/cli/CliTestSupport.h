@@ -2,6 +2,7 @@
 // Runs the built fileslicer-cli as a child process on real files in a temporary directory.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,10 +18,12 @@ struct TCliResult {
 };
 
 // One child process: standard input from /dev/null (not a terminal), standard output and
-// standard error captured through pipes, a clean "C" locale.
+// standard error captured through pipes, a clean "C" locale. FileSizeLimit, when not 0, is
+// the child's RLIMIT_FSIZE in bytes: a write beyond it fails as on a full disk.
 class TCliProcess {
 public:
-    TCliProcess(const std::vector<std::string>& Args, const fs::path& WorkDir);
+    TCliProcess(const std::vector<std::string>& Args, const fs::path& WorkDir,
+                std::uint64_t FileSizeLimit = 0);
     ~TCliProcess();
     TCliProcess(const TCliProcess&) = delete;
     TCliProcess& operator=(const TCliProcess&) = delete;
@@ -38,7 +41,8 @@ private:
 };
 
 // Runs the companion to its end.
-TCliResult RunCli(const std::vector<std::string>& Args, const fs::path& WorkDir);
+TCliResult RunCli(const std::vector<std::string>& Args, const fs::path& WorkDir,
+                  std::uint64_t FileSizeLimit = 0);
 
 // Polls Condition every millisecond until it holds or Limit passes; true when it held.
 bool WaitUntil(const std::function<bool()>& Condition,
