@@ -72,12 +72,13 @@ ratios() { paste -d' ' <(column_of "$1" 1) <(column_of "$2" 1) | awk '{ print ($
 echo
 echo "file: $(numfmt --to=iec "$size") ($size bytes), $runs runs, warm page cache"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(findmnt -n -o FSTYPE -T "$work") in $work"
-printf '\n%-8s %-24s %12s %14s\n' operation command "median s" "peak memory"
+printf '\n%-8s %-24s %9s %14s   %s\n' operation command "median s" "peak memory" "every run, s"
 for row in "slice slice_cli fileslicer-cli_slice_-n_3" "slice slice_split split_-n_3" \
     "splice splice_cli fileslicer-cli_splice" "splice splice_cat cat"; do
     read -r op name label <<<"$row"
-    printf '%-8s %-24s %12s %11s KiB\n' "$op" "${label//_/ }" \
-        "$(column_of "$name" 1 | median)" "$(column_of "$name" 2 | sort -g | tail -1)"
+    printf '%-8s %-24s %9s %10s KiB   %s\n' "$op" "${label//_/ }" \
+        "$(column_of "$name" 1 | median)" "$(column_of "$name" 2 | sort -g | tail -1)" \
+        "$(column_of "$name" 1 | tr '\n' ' ')"
 done
 slice_ratio=$(ratios slice_cli slice_split | median)
 splice_ratio=$(ratios splice_cli splice_cat | median)
