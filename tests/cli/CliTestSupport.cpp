@@ -19,25 +19,6 @@ extern char** environ;
 
 namespace {
 
-std::vector<std::string> ChildEnvironment() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (!entry.starts_with("LC_") && !entry.starts_with("LANG"))
-            env.push_back(entry);
-    }
-    env.push_back("LC_ALL=C.UTF-8");
-    return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& Strings) {
-    std::vector<char*> result;
-    for (std::string& s : Strings)
-        result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
 void Check(int Result, const char* What) {
     if (Result != 0)
         throw std::runtime_error(std::string(What) + " failed");
@@ -63,6 +44,25 @@ private:
 };
 
 } // namespace
+
+std::vector<std::string> ChildEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (!entry.starts_with("LC_") && !entry.starts_with("LANG"))
+            env.push_back(entry);
+    }
+    env.push_back("LC_ALL=C.UTF-8");
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& Strings) {
+    std::vector<char*> result;
+    for (std::string& s : Strings)
+        result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
 
 TCliProcess::TCliProcess(const std::vector<std::string>& Args, const fs::path& WorkDir,
                          std::uint64_t FileSizeLimit) {

@@ -40,6 +40,11 @@ private:
     int FErr = -1;
 };
 
+// The companion's environment in tests: this process's, with the locale fixed to C.UTF-8.
+std::vector<std::string> ChildEnvironment();
+// argv/envp pointers to Strings, ending with a null pointer.
+std::vector<char*> Pointers(std::vector<std::string>& Strings);
+
 // Runs the companion to its end.
 TCliResult RunCli(const std::vector<std::string>& Args, const fs::path& WorkDir,
                   std::uint64_t FileSizeLimit = 0);
