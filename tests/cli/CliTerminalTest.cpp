@@ -4,6 +4,7 @@
 #include "CliTestSupport.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -72,6 +73,8 @@ public:
         }
         return true;
     }
+
+    void Signal(int Number) const { ::kill(FPid, Number); }
 
     void Type(const std::string& Text) {
         EXPECT_EQ(::write(FMaster, Text.data(), Text.size()), static_cast<ssize_t>(Text.size()));
@@ -144,6 +147,20 @@ INSTANTIATE_TEST_SUITE_P(Answers, CliTerminalAnswerTest,
                                            TAnswer{"EnterMeansNo", "\n", false},
                                            TAnswer{"EndOfInput", "\x04", false}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(CliTerminalTest, CtrlCDuringTheQuestionStopsWithoutTouchingAnything) {
+    TTempDir dir;
+    WriteFile(dir / "data.bin", Pattern(10));
+    WriteFile(dir / "dataBin.spr", "old.bin\r\n0\r\n");
+    TTerminalRun run({"slice", "data.bin"}, dir.Path());
+    ASSERT_TRUE(run.ReadUntil("[y/N] ")) << run.Terminal();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 130) << run.Terminal();
+    EXPECT_NE(run.Terminal().find("Разделение файла прервано пользователем"), std::string::npos)
+        << run.Terminal();
+    EXPECT_EQ(ReadFile(dir / "dataBin.spr"), "old.bin\r\n0\r\n");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"data.bin", "dataBin.spr"}));
+}
 
 TEST(CliTerminalTest, ProgressBarIsDrawnOnATerminal) {
     TTempDir dir;
