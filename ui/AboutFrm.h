@@ -1,0 +1,25 @@
+#pragma once
+// The About box: the program's name, version and maker. It has no buttons; the title bar
+// closes it.
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class AboutForm;
+}
+
+class TAboutForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TAboutForm(QWidget* Owner);
+    ~TAboutForm() override;
+
+private:
+    std::unique_ptr<Ui::AboutForm> ui;
+};
+
+// The About box while it exists, nullptr otherwise.
+extern TAboutForm* AboutForm;

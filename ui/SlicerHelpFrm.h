@@ -1,0 +1,25 @@
+#pragma once
+// Help for the slicer dialog: a read-only text and a close button that ends the modal run
+// with the Accepted result.
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class SlicerHelpForm;
+}
+
+class TSlicerHelpForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TSlicerHelpForm(QWidget* Owner);
+    ~TSlicerHelpForm() override;
+
+private:
+    std::unique_ptr<Ui::SlicerHelpForm> ui;
+};
+
+// The slicer help window while it exists, nullptr otherwise.
+extern TSlicerHelpForm* SlicerHelpForm;
