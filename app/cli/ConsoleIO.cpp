@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +121,11 @@ bool AskYesNo(const std::string& Question) {
 
 bool StatusLineAvailable() {
     return ::isatty(STDERR_FILENO) != 0;
+}
+
+int StatusLineColumns() {
+    winsize size{};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void DrawStatusLine(const std::string& Text) {

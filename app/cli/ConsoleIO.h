@@ -15,6 +15,8 @@ bool AskYesNo(const std::string& Question);
 
 // True when standard error is a terminal, so a status line can be drawn.
 bool StatusLineAvailable();
+// Width of the terminal on standard error in columns; 0 when unknown.
+int StatusLineColumns();
 // Replaces the status line on standard error with Text.
 void DrawStatusLine(const std::string& Text);
 // Ends the status line, leaving its last text on the screen.

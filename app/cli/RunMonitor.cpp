@@ -28,17 +28,35 @@ std::string ShortSizeText(double Bytes) {
     return text;
 }
 
-std::string ProgressLine(int Percent, std::int64_t TotalBytes, double Seconds) {
+namespace {
+
+// Columns a UTF-8 text takes: one per character.
+std::size_t TextColumns(const std::string& Text) {
+    std::size_t columns = 0;
+    for (const char c : Text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++columns;
+    return columns;
+}
+
+} // namespace
+
+std::string ProgressLine(int Percent, std::int64_t TotalBytes, double Seconds, int Columns) {
     Percent = std::clamp(Percent, 0, 100);
     const double done = static_cast<double>(TotalBytes) * Percent / 100.0;
-    const int filled = Percent * BarWidth / 100;
-    std::string line = "[" + std::string(filled, '#') + std::string(BarWidth - filled, '.') + "]";
     char percent[8];
-    std::snprintf(percent, sizeof percent, "%4d%%", Percent);
-    line += percent;
-    line += "  " + ShortSizeText(done) + " из " + ShortSizeText(static_cast<double>(TotalBytes));
+    std::snprintf(percent, sizeof percent, "%3d%%", Percent);
+    std::string figures = percent;
+    figures += "  " + ShortSizeText(done) + " из " + ShortSizeText(static_cast<double>(TotalBytes));
     if (Seconds > 0.0)
-        line += "  " + ShortSizeText(done / Seconds) + "/s";
+        figures += "  " + ShortSizeText(done / Seconds) + "/s";
+    const int filled = Percent * BarWidth / 100;
+    const std::string bar =
+        "[" + std::string(filled, '#') + std::string(BarWidth - filled, '.') + "] ";
+    const std::string line = bar + figures;
+    // The last column stays free: writing into it would wrap the line on some terminals.
+    if (Columns > 0 && TextColumns(line) >= static_cast<std::size_t>(Columns))
+        return figures;
     return line;
 }
 
@@ -46,7 +64,8 @@ TRunMonitor::TRunMonitor(std::int64_t TotalBytes)
     : FTotalBytes(TotalBytes)
     , FShowBar(StatusLineAvailable())
     , FStart(TClock::now())
-    , FLastDraw(FStart) {}
+    , FLastDraw(FStart)
+    , FColumns(FShowBar ? StatusLineColumns() : 0) {}
 
 TRunMonitor::~TRunMonitor() {
     Finish();
@@ -74,7 +93,7 @@ void TRunMonitor::Finish() {
 
 void TRunMonitor::Draw(TClock::time_point Now) {
     const double seconds = std::chrono::duration<double>(Now - FStart).count();
-    DrawStatusLine(ProgressLine(FPercent, FTotalBytes, seconds));
+    DrawStatusLine(ProgressLine(FPercent, FTotalBytes, seconds, FColumns));
     FLastDraw = Now;
     FDrawn = true;
 }

@@ -29,6 +29,7 @@ private:
     const bool FShowBar;
     const TClock::time_point FStart;
     TClock::time_point FLastDraw;
+    int FColumns = 0;
     int FPercent = 0;
     bool FDrawn = false;
     bool FFinished = false;
@@ -36,5 +37,6 @@ private:
 
 // "460.8 MB" style text of a byte count (1024-based, the locale's decimal separator).
 std::string ShortSizeText(double Bytes);
-// The bar's line: bar, percentage, bytes done of total, average speed.
-std::string ProgressLine(int Percent, std::int64_t TotalBytes, double Seconds);
+// The bar's line: bar, percentage, bytes done of total, average speed. The bar is left out
+// when the line would not fit in Columns (0: no limit).
+std::string ProgressLine(int Percent, std::int64_t TotalBytes, double Seconds, int Columns = 0);
