@@ -4,6 +4,7 @@
 #include "UserHooks.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
@@ -38,14 +39,36 @@ void ClearStatusLine() {
 
 enum class TReadResult { Line, EndOfInput, Stopped };
 
+// Holds SIGINT and SIGTERM back while alive, so that a stop signal cannot slip in between
+// testing the flag and starting to wait; ppoll lets them in only while it waits.
+class TStopSignalsHeld {
+public:
+    TStopSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &held, &FPrevious);
+    }
+    ~TStopSignalsHeld() { ::sigprocmask(SIG_SETMASK, &FPrevious, nullptr); }
+    TStopSignalsHeld(const TStopSignalsHeld&) = delete;
+    TStopSignalsHeld& operator=(const TStopSignalsHeld&) = delete;
+
+    const sigset_t& Previous() const { return FPrevious; }
+
+private:
+    sigset_t FPrevious{};
+};
+
 // Reads one line from standard input, waking up for a stop signal.
 TReadResult ReadAnswer(std::string& Line) {
     Line.clear();
+    const TStopSignalsHeld held;
     for (;;) {
         if (StopRequested())
             return TReadResult::Stopped;
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&input, 1, -1) < 0) {
+        if (::ppoll(&input, 1, nullptr, &held.Previous()) < 0) {
             if (errno == EINTR)
                 continue;
             return TReadResult::EndOfInput;
