@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +74,15 @@ bool IsSameFile(const std::string& A, const std::string& B) {
     }, b{};
     return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
+}
+
+std::string ResolveSymbolicLink(const std::string& Path) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return Path;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(Path.c_str(), nullptr),
+                                                         &std::free);
+    return resolved ? std::string(resolved.get()) : Path;
 }
 
 void RenameFile(const std::string& From, const std::string& To) {
@@ -216,6 +226,14 @@ void TBlockFile::Flush() {
     WriteAll(FFd, FBuffer.get(), waiting, FPath);
 }
 
+void TBlockFile::Sync() {
+    if (FFd < 0 || !FWriting)
+        throw EInOutError(FPath, EBADF);
+    Flush();
+    if (::fdatasync(FFd) != 0)
+        throw EInOutError(FPath, errno);
+}
+
 void TBlockFile::Close() {
     if (FFd < 0)
         return;
@@ -252,7 +270,7 @@ std::vector<std::string> ReadTextLines(const std::string& Path) {
         const std::size_t next = stop == std::string::npos ? text.size() : stop + 1;
         if (stop == std::string::npos)
             stop = text.size();
-        else if (stop > start && text[stop - 1] == '\r')
+        if (stop > start && text[stop - 1] == '\r')
             --stop;
         lines.push_back(text.substr(start, stop - start));
         start = next;

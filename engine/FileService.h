@@ -16,6 +16,8 @@ bool FileIsReadOnly(const std::string& Path);
 bool DeleteFile(const std::string& Path);
 // True when both paths exist and name the same file (same device and inode).
 bool IsSameFile(const std::string& A, const std::string& B);
+// The file a symbolic link points to, when Path is one that resolves; Path otherwise.
+std::string ResolveSymbolicLink(const std::string& Path);
 // Renames From to To, replacing To; raises EInOutError on failure.
 void RenameFile(const std::string& From, const std::string& To);
 
@@ -47,6 +49,8 @@ public:
     void Write(const void* Buffer, std::size_t Count);
     // True when no byte is left to read.
     bool AtEnd();
+    // Flushes what is written and forces it to the disk; raises on failure.
+    void Sync();
     // Flushes and closes; raises on failure. Does nothing when already closed.
     void Close();
 

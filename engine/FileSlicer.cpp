@@ -40,6 +40,15 @@ void TFileSlicer::SetPartsCount(int Count) {
 void TFileSlicer::CheckOutputIsNotSource() const {
     TFileNameList outputs = ::MakePartNames(FProjectFileName, FPartsCount);
     outputs.insert(outputs.begin(), FProjectFileName);
+    if (FileExists(FProjectFileName)) {
+        // Replacing an existing project deletes the parts it lists.
+        try {
+            const TFileNameList listed = ReadProject(FProjectFileName).PartNames;
+            outputs.insert(outputs.end(), listed.begin(), listed.end());
+        } catch (const std::exception&) {
+            // An unreadable project is reported when it is deleted; it deletes nothing.
+        }
+    }
     for (const TFileName& output : outputs)
         if (IsSameFile(output, FFileName))
             throw EEngineError("Невозможно разделить файл " + FFileName + ": файл " + output +
@@ -64,14 +73,17 @@ TRunResult TFileSlicer::SliceFile() {
     TOutputGuard output(FPartNames);
     output.Add(FProjectFileName);
     WriteProjectFile();
-    CopyParts();
+    const std::int64_t copied = CopyParts();
     if (FCancel)
         return TRunResult::Cancelled;
+    if (copied != FFileSize)
+        throw EEngineError("Размер файла " + FFileName + " изменился во время разделения: " +
+                           std::to_string(copied) + " байт вместо " + std::to_string(FFileSize));
     output.Keep();
     return TRunResult::Done;
 }
 
-void TFileSlicer::CopyParts() {
+std::int64_t TFileSlicer::CopyParts() {
     TBlockFile source = TBlockFile::OpenRead(FFileName);
     std::array<char, CopyBlockSize> buffer;
     std::int64_t total = 0;
@@ -98,4 +110,5 @@ void TFileSlicer::CopyParts() {
             break;
     }
     source.Close();
+    return total;
 }

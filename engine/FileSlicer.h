@@ -22,15 +22,17 @@ public:
     // Stores the count and sets the part size to the ceiling of FileSize / Count.
     void SetPartsCount(int Count);
 
-    // Raises EEngineError when the project file or a part file of the current settings
-    // would be the source file itself (by any path). Creates and deletes nothing.
+    // Raises EEngineError when the project file or a part file of the current settings, or
+    // a part listed by an existing project file of that name (which replacing it deletes),
+    // is the source file itself (by any path). Creates and deletes nothing.
     void CheckOutputIsNotSource() const;
 
     // Writes the project file, then copies the source into the parts.
     // NotDone: no source chosen, nothing touched. Cancelled: the project file and every
-    // part file are deleted. Done: the project is complete. On an error the project file and
-    // every part file are deleted and the error is raised again. Raises before touching
-    // anything when CheckOutputIsNotSource fails.
+    // part file are deleted. Done: the project is complete. On an error (a source whose size
+    // changed since it was chosen among them) the project file and every part file are
+    // deleted and the error is raised again. Raises before touching anything when
+    // CheckOutputIsNotSource fails.
     TRunResult SliceFile();
     // Asks a running SliceFile to stop after the current block.
     void Cancel() { FCancel = true; }
@@ -48,7 +50,7 @@ public:
 private:
     void MakePartNames();
     void WriteProjectFile();
-    void CopyParts();
+    std::int64_t CopyParts(); // returns the bytes copied
 
     std::string FFileName;
     std::string FProjectFileName;

@@ -58,11 +58,34 @@ TRunResult TFileSplicer::SpliceFile() {
         std::find(FFilesFound.begin(), FFilesFound.end(), false) != FFilesFound.end())
         return TRunResult::NotDone;
 
-    const std::string target = TargetFileName();
+    // A target that is a symbolic link is replaced where it points, as writing through it would.
+    const std::string target = ResolveSymbolicLink(TargetFileName());
+    CheckTargetIsNotInProject(target);
     TOutputGuard output;
-    TBlockFile joined = TBlockFile::CreateTemporary(FOutputDir, ".fileslicer-");
+    TBlockFile joined = TBlockFile::CreateTemporary(ExtractFilePath(target), ".fileslicer-");
     output.Add(joined.Path());
 
+    CopyParts(joined, target);
+    if (FCancel)
+        return TRunResult::Cancelled;
+    if (FileExists(target))
+        joined.Sync(); // the old contents go only once the new ones are on the disk
+    joined.Close();
+    RenameFile(joined.Path(), target);
+    output.Keep();
+    return TRunResult::Done;
+}
+
+void TFileSplicer::CheckTargetIsNotInProject(const std::string& Target) const {
+    const auto same = [&](const TFileName& file) {
+        return IsSameFile(file, Target);
+    };
+    if (same(FProjectFileName) || std::any_of(FPartNames.begin(), FPartNames.end(), same))
+        throw EEngineError("Невозможно склеить файл " + Target + ": он является файлом проекта " +
+                           FProjectFileName);
+}
+
+void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
     std::array<char, CopyBlockSize> buffer;
     std::int64_t total = 0;
     for (const TFileName& partName : FPartNames) {
@@ -70,8 +93,10 @@ TRunResult TFileSplicer::SpliceFile() {
         TBlockFile part = TBlockFile::OpenRead(partName);
         do {
             const std::size_t count = part.Read(buffer.data(), buffer.size());
-            joined.Write(buffer.data(), count);
             total += static_cast<std::int64_t>(count);
+            if (total > FFileSize)
+                throw SizeMismatch(Target);
+            Joined.Write(buffer.data(), count);
             FProgress = ProgressPercent(total, FFileSize);
             if (FOnProgress)
                 FOnProgress(*this);
@@ -79,14 +104,14 @@ TRunResult TFileSplicer::SpliceFile() {
         } while (!part.AtEnd() && !FCancel);
         part.Close();
         if (FCancel)
-            return TRunResult::Cancelled;
+            return;
     }
     if (total != FFileSize)
-        throw EEngineError("Размер склеенного файла " + target + " (" + std::to_string(total) +
-                           " байт) не совпадает с размером, указанным в проекте (" +
-                           std::to_string(FFileSize) + " байт)");
-    joined.Close();
-    RenameFile(joined.Path(), target);
-    output.Keep();
-    return TRunResult::Done;
+        throw SizeMismatch(Target);
+}
+
+EEngineError TFileSplicer::SizeMismatch(const std::string& Target) const {
+    return EEngineError("Размер склеенного файла " + Target +
+                        " не совпадает с размером, указанным в проекте (" +
+                        std::to_string(FFileSize) + " байт)");
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EngineTypes.h"
+#include "Errors.h"
+#include "FileService.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +27,10 @@ public:
     // NotDone: no project, or a part flagged missing; nothing touched. Cancelled or raised:
     // the partial output is removed and an existing target is left as it was. Done: the
     // target holds the joined parts, which matched the recorded size. Writes to a temporary
-    // file in the output directory that replaces the target only once complete.
+    // file in the target's directory that replaces the target only once complete (and, when
+    // it replaces a file, on the disk). Raises EEngineError, touching nothing, when the
+    // target is the project file or one of its parts, and as soon as the parts hold more
+    // than the recorded size.
     TRunResult SpliceFile();
     // Asks a running SpliceFile to stop after the current block.
     void Cancel() { FCancel = true; }
@@ -43,6 +48,10 @@ public:
     void SetOnProgress(TProgressEvent Handler) { FOnProgress = std::move(Handler); }
 
 private:
+    void CheckTargetIsNotInProject(const std::string& Target) const;
+    void CopyParts(TBlockFile& Joined, const std::string& Target);
+    EEngineError SizeMismatch(const std::string& Target) const;
+
     std::string FProjectFileName;
     std::string FFileName;
     std::string FOutputDir;

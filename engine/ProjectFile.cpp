@@ -37,6 +37,7 @@ std::string UpperFirst(const std::string& Text) {
     return std::string(upper, upperLength) + Text.substr(length);
 }
 
+// An empty part line is allowed: it names the directory itself, which is no part file.
 void CheckNameLine(const std::string& ProjectFileName, const std::string& Line) {
     const bool plain = Line.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
                        Line != "." && Line != "..";
@@ -112,6 +113,8 @@ TProject ReadProject(const std::string& ProjectFileName) {
     TProject project;
     project.FileName = lines.empty() ? std::string() : lines[0];
     CheckNameLine(ProjectFileName, project.FileName);
+    if (project.FileName.empty())
+        throw EEngineError("Недопустимое имя файла в файле проекта " + ProjectFileName + ": \"\"");
     project.FileSize = ParseSizeLine(ProjectFileName, lines.size() > 1 ? lines[1] : std::string());
     for (std::size_t i = 2; i < lines.size(); ++i) {
         CheckNameLine(ProjectFileName, lines[i]);

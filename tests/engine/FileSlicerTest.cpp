@@ -6,8 +6,6 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -156,12 +154,18 @@ TEST(FileSlicer, RefusesToWriteOverItsSource) {
     EXPECT_EQ(ReadFileBytes(dir / "copy.bin"), PatternBytes(100));
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"copy.bin", "data.spr"}));
 
+    // Replacing an existing project would delete the parts it lists.
+    WriteFileBytes(dir / "old.spr", "x\r\n10\r\ncopy.bin\r\n");
+    slicer.SetProjectFileName(dir / "old.spr");
+    EXPECT_THROW(slicer.CheckOutputIsNotSource(), EEngineError);
+
     WriteFileBytes(dir / "p(part 2 of 2 ).spt", PatternBytes(10));
     slicer.SetFileName(dir / "p(part 2 of 2 ).spt");
     slicer.SetProjectFileName(dir / "p.spr");
     EXPECT_THROW(slicer.SliceFile(), EEngineError);
     EXPECT_EQ(ReadFileBytes(dir / "p(part 2 of 2 ).spt"), PatternBytes(10));
     EXPECT_FALSE(FileExists(dir / "p.spr"));
+    EXPECT_TRUE(FileExists(dir / "old.spr"));
 }
 
 TEST(FileSlicer, AnUnreadableSourceFailsAndLeavesNothing) {
@@ -178,37 +182,35 @@ TEST(FileSlicer, AnUnreadableSourceFailsAndLeavesNothing) {
 TEST(FileSlicer, AFullDiskLeavesNothingAndNamesTheFile) {
     TTempDir dir;
     WriteFileBytes(dir / "source.bin", PatternBytes(100000));
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{30000, 30000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string report = "no error";
-        try {
-            TFileSlicer slicer;
-            slicer.SetFileName(dir / "source.bin");
-            slicer.SliceFile();
-        } catch (const EInOutError& error) {
-            report = error.what();
-        }
-        ::write(pipeFds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-
+    const std::string report = RunWithFileSizeLimit(30000, [&] {
+        TFileSlicer slicer;
+        slicer.SetFileName(dir / "source.bin");
+        slicer.SliceFile();
+    });
     EXPECT_EQ(report, dir / "sourceBin(part 1 of 2 ).spt: File too large");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
+}
+
+TEST(FileSlicer, ASourceThatShrankFailsAndLeavesNothing) {
+    TTempDir dir;
+    WriteFileBytes(dir / "source.bin", PatternBytes(20000));
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source.bin");
+    WriteFileBytes(dir / "source.bin", PatternBytes(5000));
+    EXPECT_THROW(slicer.SliceFile(), EEngineError);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
+}
+
+TEST(FileSlicer, ReportsProgressRoundedHalfToEvenAndSlicesAReadOnlySource) {
+    TTempDir dir;
+    WriteFileBytes(dir / "source.bin", PatternBytes(65536));
+    MakeReadOnly(dir / "source.bin");
+    TFileSlicer slicer;
+    std::vector<int> progress;
+    slicer.SetOnProgress([&](TFileSlicer& s) { progress.push_back(s.Progress()); });
+    slicer.SetFileName(dir / "source.bin");
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+    EXPECT_EQ(progress, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
 }
 
 } // namespace

@@ -191,6 +191,43 @@ TEST_F(FailedSpliceTest, ReplacesTheTargetWithAFreshFile) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST_F(FailedSpliceTest, PartsLongerThanTheRecordedSizeFailAtOnce) {
+    WriteFileBytes(dir / "Мой файлBin(part 1 of 3 ).spt", PatternBytes(1 << 20));
+    std::vector<int> progress;
+    splicer.SetOnProgress([&](TFileSplicer& s) { progress.push_back(s.Progress()); });
+    EXPECT_THROW(splicer.SpliceFile(), EEngineError);
+    EXPECT_EQ(progress.size(), 12u) << "stops at the block that passes the recorded size";
+    EXPECT_LE(progress.back(), 100);
+    ExpectOldTargetOnly();
+}
+
+TEST_F(FailedSpliceTest, AFullDiskKeepsTheOldTarget) {
+    const std::string report = RunWithFileSizeLimit(40000, [&] { splicer.SpliceFile(); });
+    EXPECT_NE(report.find("File too large"), std::string::npos) << report;
+    ExpectOldTargetOnly();
+}
+
+TEST_F(FailedSpliceTest, RefusesATargetThatIsPartOfTheProject) {
+    WriteFileBytes(project, "Мой файлBin(part 2 of 3 ).spt\r\n98304\r\n"
+                            "Мой файлBin(part 1 of 3 ).spt\r\nМой файлBin(part 2 of 3 ).spt\r\n"
+                            "Мой файлBin(part 3 of 3 ).spt\r\n");
+    splicer.SetProjectFileName(project);
+    EXPECT_THROW(splicer.SpliceFile(), EEngineError);
+    EXPECT_EQ(ReadFileBytes(dir / "Мой файлBin(part 2 of 3 ).spt"),
+              PatternBytes(98304).substr(32768, 32768));
+    ExpectOldTargetOnly();
+}
+
+TEST_F(FailedSpliceTest, ATargetThatIsALinkIsReplacedWhereItPoints) {
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::rename(dir / "Мой файл.bin", dir / "real/file.bin");
+    std::filesystem::create_symlink(dir / "real/file.bin", dir / "Мой файл.bin");
+    ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Мой файл.bin"));
+    EXPECT_EQ(ReadFileBytes(dir / "real/file.bin"), PatternBytes(3 * 4 * 8192));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"), {}), 1);
+}
+
 TEST(FileSplicer, ARecordedSizeOfZeroWithoutPartsGivesAnEmptyFile) {
     TTempDir dir;
     WriteFileBytes(dir / "p.spr", "empty.bin\r\n0\r\n");

@@ -95,6 +95,9 @@ TEST(ProjectFile, ReadsLfEndingsEmptyPartLinesAndStopsAtCtrlZ) {
 
     WriteFileBytes(dir / "q.spr", "a.bin\r\n10\r\n");
     EXPECT_TRUE(ReadProject(dir / "q.spr").PartNames.empty());
+
+    WriteFileBytes(dir / "r.spr", "a.bin\r\n10\r\nlast.spt\r");
+    EXPECT_EQ(ReadProject(dir / "r.spr").PartNames, TFileNameList{dir / "last.spt"});
 }
 
 TEST(ProjectFile, ReadingAMissingFileNamesIt) {
@@ -127,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadProjectCase{"AbsoluteName", "/etc/passwd\r\n3\r\na.spt\r\n"},
                     TBadProjectCase{"NameWithBackslash", "..\\x.bin\r\n3\r\na.spt\r\n"},
                     TBadProjectCase{"NameDotDot", "..\r\n3\r\na.spt\r\n"},
+                    TBadProjectCase{"EmptyName", "\r\n3\r\na.spt\r\n"},
                     TBadProjectCase{"PartWithSlash", "x.bin\r\n3\r\n../a.spt\r\n"},
                     TBadProjectCase{"PartDot", "x.bin\r\n3\r\n.\r\n"},
                     TBadProjectCase{"PartWithNul", std::string("x.bin\r\n3\r\na\0b\r\n", 15)},

@@ -3,6 +3,7 @@
 // whole-file reads and writes.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,7 @@ std::string PatternBytes(std::int64_t Size);
 void WriteFileBytes(const std::string& Path, const std::string& Bytes);
 std::string ReadFileBytes(const std::string& Path);
 void MakeReadOnly(const std::string& Path);
+
+// Runs Action in a child process whose file-size limit is Limit bytes (what a full disk does
+// to a writer); returns the text of the exception it raised, or "no error".
+std::string RunWithFileSizeLimit(std::int64_t Limit, const std::function<void()>& Action);
