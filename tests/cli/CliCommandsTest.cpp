@@ -226,6 +226,21 @@ TEST_F(CliTest, ForcedSpliceNeverOverwritesAReadOnlyTarget) {
     EXPECT_EQ(ReadFile(Dir / "proj/data.bin"), "old");
 }
 
+TEST_F(CliTest, ForcedSpliceNeverWritesOverItsOwnProjectFile) {
+    // A source named p.spr sliced into another directory as p.spr joins back onto its project.
+    fs::create_directories(Dir / "src");
+    fs::create_directories(Dir / "proj");
+    WriteFile(Dir / "src/p.spr", Pattern(100));
+    ASSERT_EQ(Run({"slice", "src/p.spr", "-p", "proj/p.spr"}).ExitCode, 0);
+    const std::string project = ReadFile(Dir / "proj/p.spr");
+
+    const TCliResult r = Run({"splice", "proj/p.spr", "--force"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Err.starts_with("Склеивание файла прервано\n")) << r.Err;
+    EXPECT_EQ(ReadFile(Dir / "proj/p.spr"), project);
+    EXPECT_EQ(Dir.List("proj").size(), 3u);
+}
+
 TEST_F(CliTest, SpliceNamesEveryMissingPartInOrderAndWritesNothing) {
     MakeProject(100, 3);
     fs::remove(Part(1, 3));
