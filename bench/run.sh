@@ -3,8 +3,9 @@
 #   slice -n 3   against   split -n 3
 #   splice       against   cat of the same three parts into one file
 # Runs alternate (which tool goes first flips every run), the caches are flushed to disk
-# between commands (sync), and the script reports median times, the median of the per-run
-# ratios, and the peak memory of every command (GNU time).
+# between commands (sync), and the script reports median times (elapsed, and CPU time spent
+# by the command: user + system, less disturbed by other load on the machine), the median of
+# the per-run ratios, and the peak memory of every command (GNU time).
 #
 # Usage: bench/run.sh [SIZE] [RUNS]     SIZE like 1G (default), 256M, 1500000; RUNS default 5
 # Environment: FILESLICER_CLI (default build/app/cli/fileslicer-cli), BENCH_DIR (where the
@@ -34,14 +35,14 @@ src=$work/data.bin
 echo "creating $(numfmt --to=iec "$size") of random data in $work"
 head -c "$size" /dev/urandom >"$src"
 
-# timed NAME COMMAND...: runs the command under GNU time, appends "seconds peak_KiB" to
+# timed NAME COMMAND...: runs the command under GNU time, appends "seconds peak_KiB cpu" to
 # $work/NAME.txt. Standard output of the command goes to $TIMED_OUT (default /dev/null).
 timed() {
     local name=$1
     shift
     sync
-    /usr/bin/time -f "%e %M" -o "$work/last.time" "$@" >"${TIMED_OUT:-/dev/null}"
-    cat "$work/last.time" >>"$work/$name.txt"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/last.time" "$@" >"${TIMED_OUT:-/dev/null}"
+    awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/last.time" >>"$work/$name.txt"
 }
 
 slice_cli() { rm -rf "$work/s1"; mkdir "$work/s1"; timed slice_cli "$cli" slice "$src" -n 3 -p "$work/s1/data"; }
@@ -67,23 +68,27 @@ done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column_of() { awk -v c="$2" '{ print $c }' "$work/$1.txt"; }
-ratios() { paste -d' ' <(column_of "$1" 1) <(column_of "$2" 1) | awk '{ print ($2 > 0) ? $1 / $2 : 0 }'; }
+# ratios A B COLUMN: per-run ratio of A's to B's figure in COLUMN.
+ratios() { paste -d' ' <(column_of "$1" "$3") <(column_of "$2" "$3") | awk '{ print ($2 > 0) ? $1 / $2 : 0 }'; }
 
 echo
 echo "file: $(numfmt --to=iec "$size") ($size bytes), $runs runs, warm page cache"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(findmnt -n -o FSTYPE -T "$work") in $work"
-printf '\n%-8s %-24s %9s %14s   %s\n' operation command "median s" "peak memory" "every run, s"
+printf '\n%-8s %-24s %9s %9s %14s   %s\n' operation command "median s" "cpu s" "peak memory" "every run, s"
 for row in "slice slice_cli fileslicer-cli_slice_-n_3" "slice slice_split split_-n_3" \
     "splice splice_cli fileslicer-cli_splice" "splice splice_cat cat"; do
     read -r op name label <<<"$row"
-    printf '%-8s %-24s %9s %10s KiB   %s\n' "$op" "${label//_/ }" \
-        "$(column_of "$name" 1 | median)" "$(column_of "$name" 2 | sort -g | tail -1)" \
+    printf '%-8s %-24s %9s %9s %10s KiB   %s\n' "$op" "${label//_/ }" \
+        "$(column_of "$name" 1 | median)" "$(column_of "$name" 3 | median)" \
+        "$(column_of "$name" 2 | sort -g | tail -1)" \
         "$(column_of "$name" 1 | tr '\n' ' ')"
 done
-slice_ratio=$(ratios slice_cli slice_split | median)
-splice_ratio=$(ratios splice_cli splice_cat | median)
+slice_ratio=$(ratios slice_cli slice_split 1 | median)
+splice_ratio=$(ratios splice_cli splice_cat 1 | median)
+slice_cpu_ratio=$(ratios slice_cli slice_split 3 | median)
+splice_cpu_ratio=$(ratios splice_cli splice_cat 3 | median)
 cli_peak=$(cat "$work/slice_cli.txt" "$work/splice_cli.txt" | awk '{ print $2 }' | sort -g | tail -1)
 echo
-printf 'median ratio slice/split:  %.3f  (goal <= 1.10)\n' "$slice_ratio"
-printf 'median ratio splice/cat:   %.3f  (goal <= 1.10)\n' "$splice_ratio"
+printf 'median ratio slice/split:  %.3f  (goal <= 1.10); cpu time %.3f\n' "$slice_ratio" "$slice_cpu_ratio"
+printf 'median ratio splice/cat:   %.3f  (goal <= 1.10); cpu time %.3f\n' "$splice_ratio" "$splice_cpu_ratio"
 printf 'peak memory fileslicer-cli: %s KiB  (goal < 8192 KiB)\n' "$cli_peak"
