@@ -59,8 +59,8 @@ TRunResult TFileSplicer::SpliceFile() {
         return TRunResult::NotDone;
 
     // A target that is a symbolic link is replaced where it points, as writing through it would.
+    CheckTargetIsNotInProject();
     const std::string target = ResolveSymbolicLink(TargetFileName());
-    CheckTargetIsNotInProject(target);
     TOutputGuard output;
     TBlockFile joined = TBlockFile::CreateTemporary(ExtractFilePath(target), ".fileslicer-");
     output.Add(joined.Path());
@@ -81,7 +81,7 @@ void TFileSplicer::CheckTargetIsNotInProject(const std::string& Target) const {
         return IsSameFile(file, Target);
     };
     if (same(FProjectFileName) || std::any_of(FPartNames.begin(), FPartNames.end(), same))
-        throw EEngineError("Невозможно склеить файл " + Target + ": он является файлом проекта " +
+        throw EEngineError("Невозможно склеить файл " + target + ": он является файлом проекта " +
                            FProjectFileName);
 }
 

@@ -42,6 +42,7 @@ int StoppedBeforeStart() {
 
 // From the overwrite question on: everything that may raise.
 int SpliceChecked(TFileSplicer& Splicer, bool Force) {
+    Splicer.CheckTargetIsNotInProject();
     const std::string target = Splicer.TargetFileName();
     if (FileExists(target)) {
         switch (ConfirmReplace("Файл " + target + " уже существует. Заменить его?", Force)) {
