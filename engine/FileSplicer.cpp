@@ -58,8 +58,8 @@ TRunResult TFileSplicer::SpliceFile() {
         std::find(FFilesFound.begin(), FFilesFound.end(), false) != FFilesFound.end())
         return TRunResult::NotDone;
 
-    // A target that is a symbolic link is replaced where it points, as writing through it would.
     CheckTargetIsNotInProject();
+    // A target that is a symbolic link is replaced where it points, as writing through it would.
     const std::string target = ResolveSymbolicLink(TargetFileName());
     TOutputGuard output;
     TBlockFile joined = TBlockFile::CreateTemporary(ExtractFilePath(target), ".fileslicer-");
@@ -76,9 +76,10 @@ TRunResult TFileSplicer::SpliceFile() {
     return TRunResult::Done;
 }
 
-void TFileSplicer::CheckTargetIsNotInProject(const std::string& Target) const {
+void TFileSplicer::CheckTargetIsNotInProject() const {
+    const std::string target = TargetFileName();
     const auto same = [&](const TFileName& file) {
-        return IsSameFile(file, Target);
+        return IsSameFile(file, target);
     };
     if (same(FProjectFileName) || std::any_of(FPartNames.begin(), FPartNames.end(), same))
         throw EEngineError("Невозможно склеить файл " + target + ": он является файлом проекта " +
