@@ -58,9 +58,9 @@ TRunResult TFileSplicer::SpliceFile() {
         std::find(FFilesFound.begin(), FFilesFound.end(), false) != FFilesFound.end())
         return TRunResult::NotDone;
 
+    CheckTargetIsNotInProject();
     // A target that is a symbolic link is replaced where it points, as writing through it would.
     const std::string target = ResolveSymbolicLink(TargetFileName());
-    CheckTargetIsNotInProject(target);
     TOutputGuard output;
     TBlockFile joined = TBlockFile::CreateTemporary(ExtractFilePath(target), ".fileslicer-");
     output.Add(joined.Path());
@@ -76,12 +76,13 @@ TRunResult TFileSplicer::SpliceFile() {
     return TRunResult::Done;
 }
 
-void TFileSplicer::CheckTargetIsNotInProject(const std::string& Target) const {
+void TFileSplicer::CheckTargetIsNotInProject() const {
+    const std::string target = TargetFileName();
     const auto same = [&](const TFileName& file) {
-        return IsSameFile(file, Target);
+        return IsSameFile(file, target);
     };
     if (same(FProjectFileName) || std::any_of(FPartNames.begin(), FPartNames.end(), same))
-        throw EEngineError("Невозможно склеить файл " + Target + ": он является файлом проекта " +
+        throw EEngineError("Невозможно склеить файл " + target + ": он является файлом проекта " +
                            FProjectFileName);
 }
 

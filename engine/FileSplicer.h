@@ -32,6 +32,10 @@ public:
     // target is the project file or one of its parts, and as soon as the parts hold more
     // than the recorded size.
     TRunResult SpliceFile();
+    // Raises EEngineError when the target is the project file or one of its parts (by any
+    // path), which joining would destroy. Creates and deletes nothing.
+    void CheckTargetIsNotInProject() const;
+
     // Asks a running SpliceFile to stop after the current block.
     void Cancel() { FCancel = true; }
 
@@ -48,7 +52,6 @@ public:
     void SetOnProgress(TProgressEvent Handler) { FOnProgress = std::move(Handler); }
 
 private:
-    void CheckTargetIsNotInProject(const std::string& Target) const;
     void CopyParts(TBlockFile& Joined, const std::string& Target);
     EEngineError SizeMismatch(const std::string& Target) const;
 

@@ -1,0 +1,183 @@
+#include "CliOptions.h"
+
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+constexpr int MinParts = 2;
+constexpr int MaxParts = 50;
+
+TCliCommand CommandByName(const std::string& Name) {
+    if (Name == "slice")
+        return TCliCommand::Slice;
+    if (Name == "splice")
+        return TCliCommand::Splice;
+    if (Name == "delete")
+        return TCliCommand::Delete;
+    if (Name == "info")
+        return TCliCommand::Info;
+    throw EUsageError("неизвестная команда «" + Name + "»");
+}
+
+int ParsePartsCount(const std::string& Text) {
+    int value = 0;
+    const char* end = Text.data() + Text.size();
+    auto [ptr, ec] = std::from_chars(Text.data(), end, value);
+    if (Text.empty() || ec != std::errc{} || ptr != end || value < MinParts || value > MaxParts)
+        throw EUsageError("число частей должно быть целым от 2 до 50, а не «" + Text + "»");
+    return value;
+}
+
+std::string NonEmpty(const std::string& Value, const std::string& What) {
+    if (Value.empty())
+        throw EUsageError(What + ": пустой путь");
+    return Value;
+}
+
+// Walks the arguments of one command, splitting "--name=value" and "-nVALUE".
+class TArgumentReader {
+public:
+    TArgumentReader(const std::vector<std::string>& Args, TCliOptions& Options)
+        : FArgs(Args)
+        , FOptions(Options) {}
+
+    void ReadAll() {
+        for (FIndex = 1; FIndex < FArgs.size(); ++FIndex) {
+            const std::string& arg = FArgs[FIndex];
+            if (FOptionsEnded || arg == "-" || !arg.starts_with('-'))
+                AddPositional(arg);
+            else if (arg == "--")
+                FOptionsEnded = true;
+            else
+                ReadOption(arg);
+        }
+        if (!FHavePath)
+            throw EUsageError(FOptions.Command == TCliCommand::Slice ? "не указан файл"
+                                                                     : "не указан файл проекта");
+    }
+
+private:
+    void AddPositional(const std::string& Arg) {
+        if (FHavePath)
+            throw EUsageError("лишний аргумент «" + Arg + "»");
+        FOptions.Path = NonEmpty(Arg, "файл");
+        FHavePath = true;
+    }
+
+    void ReadOption(const std::string& Arg) {
+        std::string name = Arg;
+        std::optional<std::string> value;
+        if (Arg.starts_with("--")) {
+            if (auto eq = Arg.find('='); eq != std::string::npos) {
+                name = Arg.substr(0, eq);
+                value = Arg.substr(eq + 1);
+            }
+        } else if (Arg.size() > 2) {
+            name = Arg.substr(0, 2);
+            value = Arg.substr(2);
+        }
+        const TCliCommand command = FOptions.Command;
+        if ((name == "-n" || name == "--parts") && command == TCliCommand::Slice)
+            FOptions.PartsCount = ParsePartsCount(TakeValue(name, value));
+        else if ((name == "-p" || name == "--project") && command == TCliCommand::Slice)
+            FOptions.ProjectFileName = NonEmpty(TakeValue(name, value), name);
+        else if ((name == "-o" || name == "--output-dir") && command == TCliCommand::Splice)
+            FOptions.OutputDir = NonEmpty(TakeValue(name, value), name);
+        else if ((name == "-f" || name == "--force") && !value &&
+                 (command == TCliCommand::Slice || command == TCliCommand::Splice))
+            FOptions.Force = true;
+        else
+            throw EUsageError("неизвестный параметр «" + Arg + "»");
+    }
+
+    std::string TakeValue(const std::string& Name, const std::optional<std::string>& Attached) {
+        if (Attached)
+            return *Attached;
+        if (FIndex + 1 >= FArgs.size())
+            throw EUsageError("параметр " + Name + " требует значения");
+        return FArgs[++FIndex];
+    }
+
+    const std::vector<std::string>& FArgs;
+    TCliOptions& FOptions;
+    std::size_t FIndex = 1;
+    bool FOptionsEnded = false;
+    bool FHavePath = false;
+};
+
+} // namespace
+
+TCliOptions ParseCommandLine(const std::vector<std::string>& Args) {
+    TCliOptions options;
+    if (Args.empty())
+        throw EUsageError("не указана команда");
+    for (const std::string& arg : Args) {
+        if (arg == "--")
+            break;
+        if (arg == "-h" || arg == "--help")
+            return options; // Help
+    }
+    if (Args[0] == "--version") {
+        if (Args.size() > 1)
+            throw EUsageError("лишний аргумент «" + Args[1] + "»");
+        options.Command = TCliCommand::Version;
+        return options;
+    }
+    options.Command = CommandByName(Args[0]);
+    TArgumentReader(Args, options).ReadAll();
+    return options;
+}
+
+std::string UsageText() {
+    return "Использование:\n"
+           "  fileslicer-cli slice SOURCE [-n|--parts N] [-p|--project PROJECT] [-f|--force]\n"
+           "  fileslicer-cli splice PROJECT [-o|--output-dir DIR] [-f|--force]\n"
+           "  fileslicer-cli delete PROJECT\n"
+           "  fileslicer-cli info PROJECT\n"
+           "  fileslicer-cli --help | --version\n";
+}
+
+std::string HelpText() {
+    return "fileslicer-cli: разделение файла на равные части и склеивание их обратно.\n\n" +
+           UsageText() +
+           "\n"
+           "Команды:\n"
+           "  slice   разделить файл SOURCE на N частей (от 2 до 50, по умолчанию 2);\n"
+           "          рядом с проектом PROJECT (*.spr) создаются части (*.spt).\n"
+           "          По умолчанию проект называется по файлу: Documents.zip -> DocumentsZip.spr.\n"
+           "  splice  склеить файл проекта PROJECT в директорию DIR\n"
+           "          (по умолчанию: директория проекта).\n"
+           "  delete  удалить проект: все его части и файл проекта.\n"
+           "  info    показать проект и отметить найденные части ([x]) и недостающие ([ ]).\n"
+           "\n"
+           "Параметры:\n"
+           "  -f, --force  заменить существующий проект или файл без вопроса\n"
+           "               (без терминала на вопрос отвечается «нет»).\n"
+           "\n"
+           "Код завершения: 0 выполнено, 1 не выполнено, 2 неверный вызов,\n"
+           "130 остановлено (Ctrl-C или SIGTERM); всё записанное при этом удаляется.\n";
+}
+
+std::string AbsolutePath(const std::string& Path) {
+    std::string joined = Path;
+    if (!Path.starts_with('/')) {
+        const std::string cwd = std::filesystem::current_path().string();
+        joined = cwd + "/" + Path;
+    }
+    std::string result;
+    std::string_view rest = joined;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view piece = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (piece.empty() || piece == ".")
+            continue;
+        result += '/';
+        result += piece;
+    }
+    if (result.empty() || (joined.ends_with('/') && !result.ends_with('/')))
+        result += '/';
+    return result;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The command line of fileslicer-cli, parsed into what one run should do.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+enum class TCliCommand { Help, Version, Slice, Splice, Delete, Info };
+
+struct TCliOptions {
+    TCliCommand Command = TCliCommand::Help;
+    std::string Path;                           // SOURCE of slice, PROJECT of the others
+    int PartsCount = 2;                         // slice -n
+    std::optional<std::string> ProjectFileName; // slice -p
+    std::optional<std::string> OutputDir;       // splice -o
+    bool Force = false;                         // slice, splice -f
+};
+
+// A command line that does not follow the usage; what() says what is wrong.
+class EUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name. Raises EUsageError on wrong usage.
+TCliOptions ParseCommandLine(const std::vector<std::string>& Args);
+
+// The short usage lines, and the full help text of --help.
+std::string UsageText();
+std::string HelpText();
+
+// Path with the current directory in front when it is relative; "." components and
+// repeated "/" are dropped ("a/./b" is "a/b"), ".." is kept as the file system means it.
+std::string AbsolutePath(const std::string& Path);
+
+// Exit statuses of the program.
+enum TExitCode : int {
+    ExitDone = 0,
+    ExitNotDone = 1,
+    ExitUsage = 2,
+    ExitStopped = 130,
+};

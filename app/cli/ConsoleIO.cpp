@@ -1,0 +1,180 @@
+#include "ConsoleIO.h"
+
+#include "StopSignal.h"
+#include "UserHooks.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+bool StatusLineShown = false;
+TShowMessageHook PreviousShowHook;
+
+void WriteAll(int Fd, const std::string& Text) {
+    const char* data = Text.data();
+    std::size_t left = Text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(Fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // nowhere left to report a failing standard error
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Clears the status line so that a message starts at the left margin on a line of its own.
+void ClearStatusLine() {
+    if (StatusLineShown)
+        WriteAll(STDERR_FILENO, "\r\033[K");
+    StatusLineShown = false;
+}
+
+enum class TReadResult { Line, EndOfInput, Stopped };
+
+// Holds SIGINT and SIGTERM back while alive, so that a stop signal cannot slip in between
+// testing the flag and starting to wait; ppoll lets them in only while it waits.
+class TStopSignalsHeld {
+public:
+    TStopSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &held, &FPrevious);
+    }
+    ~TStopSignalsHeld() { ::sigprocmask(SIG_SETMASK, &FPrevious, nullptr); }
+    TStopSignalsHeld(const TStopSignalsHeld&) = delete;
+    TStopSignalsHeld& operator=(const TStopSignalsHeld&) = delete;
+
+    const sigset_t& Previous() const { return FPrevious; }
+
+private:
+    sigset_t FPrevious{};
+};
+
+// Reads one line from standard input, waking up for a stop signal.
+TReadResult ReadAnswer(std::string& Line) {
+    Line.clear();
+    const TStopSignalsHeld held;
+    for (;;) {
+        if (StopRequested())
+            return TReadResult::Stopped;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::ppoll(&input, 1, nullptr, &held.Previous()) < 0) {
+            if (errno == EINTR)
+                continue;
+            return TReadResult::EndOfInput;
+        }
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return TReadResult::EndOfInput;
+        if (c == '\n')
+            return TReadResult::Line;
+        Line += c;
+    }
+}
+
+bool IsYes(std::string Answer) {
+    while (!Answer.empty() && (Answer.back() == ' ' || Answer.back() == '\r'))
+        Answer.pop_back();
+    while (!Answer.empty() && Answer.front() == ' ')
+        Answer.erase(0, 1);
+    for (const char* yes : {"y", "Y", "yes", "Yes", "YES", "д", "Д", "да", "Да", "ДА"})
+        if (Answer == yes)
+            return true;
+    return false;
+}
+
+bool ShowConsoleMessage(const std::string& Text, TMessageKind Kind) {
+    switch (Kind) {
+    case TMessageKind::Confirmation:
+        return AskYesNo(Text);
+    case TMessageKind::Information:
+        WriteOut(Text);
+        return false;
+    case TMessageKind::Error:
+    case TMessageKind::Warning:
+        break;
+    }
+    WriteErr(Text);
+    return false;
+}
+
+} // namespace
+
+void WriteOut(const std::string& Line) {
+    ClearStatusLine();
+    std::fputs(Line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void WriteErr(const std::string& Line) {
+    ClearStatusLine();
+    std::fflush(stdout);
+    WriteAll(STDERR_FILENO, Line + "\n");
+}
+
+bool AskYesNo(const std::string& Question) {
+    if (!::isatty(STDIN_FILENO)) {
+        WriteErr(Question);
+        WriteErr("Ответ «нет»: стандартный ввод не терминал (--force заменяет без вопроса)");
+        return false;
+    }
+    ClearStatusLine();
+    std::fflush(stdout);
+    WriteAll(STDERR_FILENO, Question + " [y/N] ");
+    std::string answer;
+    const TReadResult result = ReadAnswer(answer);
+    if (result != TReadResult::Line)
+        WriteAll(STDERR_FILENO, "\n");
+    return result == TReadResult::Line && IsYes(answer);
+}
+
+bool StatusLineAvailable() {
+    return ::isatty(STDERR_FILENO) != 0;
+}
+
+int StatusLineColumns() {
+    winsize size{};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+void DrawStatusLine(const std::string& Text) {
+    WriteAll(STDERR_FILENO, "\r" + Text + "\033[K");
+    StatusLineShown = true;
+}
+
+void EndStatusLine() {
+    if (StatusLineShown)
+        WriteAll(STDERR_FILENO, "\n");
+    StatusLineShown = false;
+}
+
+TConsoleHooks::TConsoleHooks() {
+    PreviousShowHook = SetShowMessageHook(ShowConsoleMessage);
+}
+
+TConsoleHooks::~TConsoleHooks() {
+    SetShowMessageHook(std::move(PreviousShowHook));
+}
+
+bool CloseStandardOutput() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const int error = errno;
+    WriteErr(std::string("fileslicer-cli: ошибка записи в стандартный вывод: ") +
+             std::strerror(error));
+    return false;
+}

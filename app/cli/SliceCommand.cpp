@@ -1,0 +1,114 @@
+#include "Commands.h"
+
+#include "ConsoleIO.h"
+#include "DeleteProject.h"
+#include "FileService.h"
+#include "FileSlicer.h"
+#include "RunMonitor.h"
+#include "StopSignal.h"
+
+#include <exception>
+
+namespace {
+
+const std::string Interrupted = "Разделение файла прервано";
+
+// Clears an existing project P before it is written again; false when it must not be.
+bool RemoveOldProject(const std::string& P) {
+    switch (DeleteProject(P)) {
+    case TDeleteResult::Failed:
+        WriteErr("Невозможно перезаписать проект " + P);
+        return false;
+    case TDeleteResult::ReadOnly:
+        WriteErr("Невозможно перезаписать проект " + P +
+                 " имеющий файлы с атрибутом Только чтение");
+        return false;
+    case TDeleteResult::NotFound:
+    case TDeleteResult::Deleted:
+        break;
+    }
+    return true;
+}
+
+int ReportResult(TRunResult Result) {
+    switch (Result) {
+    case TRunResult::NotDone:
+        WriteErr(Interrupted);
+        return ExitNotDone;
+    case TRunResult::Cancelled:
+        WriteErr("Разделение файла прервано пользователем");
+        return ExitStopped;
+    case TRunResult::Done:
+        WriteOut("Разделение файла успешно завершено");
+        return ExitDone;
+    }
+    return ExitNotDone;
+}
+
+int StoppedBeforeStart() {
+    WriteErr("Разделение файла прервано пользователем");
+    return ExitStopped;
+}
+
+// From the replace question on: everything that may raise.
+int SliceChecked(TFileSlicer& Slicer, bool Force) {
+    Slicer.CheckOutputIsNotSource();
+    const std::string project = Slicer.ProjectFileName();
+    if (FileExists(project)) {
+        switch (ConfirmReplace("Проект " + project + " уже существует. Заменить его?", Force)) {
+        case TReplaceAnswer::Refused:
+            return ExitNotDone;
+        case TReplaceAnswer::Stopped:
+            return StoppedBeforeStart();
+        case TReplaceAnswer::Replace:
+            break;
+        }
+        if (!RemoveOldProject(project))
+            return ExitNotDone;
+    }
+    if (StopRequested())
+        return StoppedBeforeStart();
+
+    TRunMonitor monitor(Slicer.FileSize());
+    Slicer.SetOnProgress([&monitor](TFileSlicer& Sender) {
+        if (monitor.Progress(Sender.Progress()))
+            Sender.Cancel();
+    });
+    const TRunResult result = Slicer.SliceFile();
+    monitor.Finish();
+    return ReportResult(result);
+}
+
+} // namespace
+
+TReplaceAnswer ConfirmReplace(const std::string& Question, bool Force) {
+    if (Force)
+        return TReplaceAnswer::Replace;
+    if (AskYesNo(Question))
+        return TReplaceAnswer::Replace;
+    return StopRequested() ? TReplaceAnswer::Stopped : TReplaceAnswer::Refused;
+}
+
+int RunSlice(const TCliOptions& Options) {
+    const std::string source = AbsolutePath(Options.Path);
+    // The engine passes over a missing source in silence; a command line must say why.
+    if (!FileExists(source)) {
+        WriteErr("Невозможно открыть файл " + source);
+        return ExitNotDone;
+    }
+    TFileSlicer slicer;
+    slicer.SetFileName(source);
+    if (slicer.FileName().empty())
+        return ExitNotDone; // the engine has said why
+    if (Options.ProjectFileName)
+        slicer.SetProjectFileName(AbsolutePath(*Options.ProjectFileName));
+    slicer.SetPartsCount(Options.PartsCount);
+
+    try {
+        return SliceChecked(slicer, Options.Force);
+    } catch (const std::exception& error) {
+        WriteErr(Interrupted);
+        WriteErr(error.what());
+        return ExitNotDone;
+    }
+}

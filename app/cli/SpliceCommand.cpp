@@ -1,0 +1,115 @@
+#include "Commands.h"
+
+#include "ConsoleIO.h"
+#include "FileService.h"
+#include "FileSplicer.h"
+#include "ProjectFile.h"
+#include "RunMonitor.h"
+#include "StopSignal.h"
+
+#include <algorithm>
+#include <exception>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string Interrupted = "Склеивание файла прервано";
+
+bool IsDirectory(const std::string& Path) {
+    struct stat info {};
+    return ::stat(Path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int ReportResult(TRunResult Result) {
+    switch (Result) {
+    case TRunResult::NotDone:
+        WriteErr(Interrupted);
+        return ExitNotDone;
+    case TRunResult::Cancelled:
+        WriteErr("Склеивание файла прервано пользователем");
+        return ExitStopped;
+    case TRunResult::Done:
+        WriteOut("Склеивание файла успешно завершено");
+        return ExitDone;
+    }
+    return ExitNotDone;
+}
+
+int StoppedBeforeStart() {
+    WriteErr("Склеивание файла прервано пользователем");
+    return ExitStopped;
+}
+
+// From the overwrite question on: everything that may raise.
+int SpliceChecked(TFileSplicer& Splicer, bool Force) {
+    Splicer.CheckTargetIsNotInProject();
+    const std::string target = Splicer.TargetFileName();
+    if (FileExists(target)) {
+        switch (ConfirmReplace("Файл " + target + " уже существует. Заменить его?", Force)) {
+        case TReplaceAnswer::Refused:
+            return ExitNotDone;
+        case TReplaceAnswer::Stopped:
+            return StoppedBeforeStart();
+        case TReplaceAnswer::Replace:
+            break;
+        }
+        if (FileIsReadOnly(target)) {
+            WriteErr("Невозможно перезаписать Файл " + target + " имеющий атрибут Только чтение");
+            return ExitNotDone;
+        }
+    }
+    if (StopRequested())
+        return StoppedBeforeStart();
+
+    TRunMonitor monitor(Splicer.FileSize());
+    Splicer.SetOnProgress([&monitor](TFileSplicer& Sender) {
+        if (monitor.Progress(Sender.Progress()))
+            Sender.Cancel();
+    });
+    const TRunResult result = Splicer.SpliceFile();
+    monitor.Finish();
+    return ReportResult(result);
+}
+
+} // namespace
+
+int RunSplice(const TCliOptions& Options) {
+    const std::string project = AbsolutePath(Options.Path);
+    if (!IsProjectFileName(project)) {
+        WriteErr("Файл " + project + " не является главным файлом проекта");
+        return ExitNotDone;
+    }
+    if (!FileExists(project)) {
+        WriteErr("Файл проекта " + project + " не найден");
+        return ExitNotDone;
+    }
+    TFileSplicer splicer;
+    try {
+        splicer.SetProjectFileName(project); // reports each missing part
+    } catch (const std::exception& error) {
+        WriteErr(error.what()); // after the engine's "Ошибка при чтении файла проекта"
+        return ExitNotDone;
+    }
+    const TFilesFound& found = splicer.FilesFound();
+    if (splicer.ProjectFileName().empty() ||
+        std::find(found.begin(), found.end(), false) != found.end()) {
+        WriteErr(Interrupted);
+        return ExitNotDone;
+    }
+    if (Options.OutputDir) {
+        const std::string dir = AbsolutePath(*Options.OutputDir);
+        if (!IsDirectory(dir)) {
+            WriteErr("Директория " + dir + " не найдена");
+            return ExitNotDone;
+        }
+        splicer.SetOutputDir(dir);
+    }
+
+    try {
+        return SpliceChecked(splicer, Options.Force);
+    } catch (const std::exception& error) {
+        WriteErr(Interrupted);
+        WriteErr(error.what());
+        return ExitNotDone;
+    }
+}

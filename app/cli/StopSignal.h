@@ -1,0 +1,10 @@
+#pragma once
+// Ctrl-C (SIGINT) and SIGTERM only raise a flag; the running command polls it, asks the
+// engine to stop, and the engine removes what the run wrote before the program exits.
+
+// Installs the handlers. Interrupted system calls are restarted, except the wait for an
+// answer on the terminal (ConsoleIO polls, which a signal always interrupts). SIGXFSZ is
+// ignored, so that a write past a file-size limit fails like a full disk.
+void InstallStopHandlers();
+// True once SIGINT or SIGTERM arrived.
+bool StopRequested();

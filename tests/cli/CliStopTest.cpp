@@ -1,0 +1,79 @@
+// Ctrl-C and SIGTERM during a long slice or splice: exit status 130, everything the run wrote
+// removed, an old target untouched. Sources and parts are sparse files, quick to make.
+
+#include "CliTestSupport.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uintmax_t GiB = 1024ull * 1024 * 1024;
+
+struct TStopSignal {
+    const char* Name;
+    int Number;
+};
+
+void PrintTo(const TStopSignal& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class CliStopTest : public ::testing::TestWithParam<TStopSignal> {
+protected:
+    // Starts the companion, waits until Started holds (the copy has begun), sends the signal.
+    TCliResult StopWhen(const std::vector<std::string>& Args,
+                        const std::function<bool()>& Started) {
+        TCliProcess cli(Args, Dir.Path());
+        const bool started = WaitUntil([&] { return Started() || !cli.Running(); });
+        EXPECT_TRUE(started && cli.Running()) << "the run ended before it could be stopped";
+        cli.Signal(GetParam().Number);
+        return cli.Wait();
+    }
+
+    TTempDir Dir;
+};
+
+TEST_P(CliStopTest, StoppedSliceLeavesOnlyTheSource) {
+    WriteFile(Dir / "big.bin", "");
+    fs::resize_file(Dir / "big.bin", 4 * GiB);
+    const TCliResult r = StopWhen({"slice", "big.bin", "-n", "3"},
+                                  [&] { return fs::exists(Dir / "bigBin(part 1 of 3 ).spt"); });
+    EXPECT_EQ(r.ExitCode, 130);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "Разделение файла прервано пользователем\n");
+    EXPECT_EQ(Dir.List(), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(fs::file_size(Dir / "big.bin"), 4 * GiB);
+}
+
+TEST_P(CliStopTest, StoppedSpliceLeavesTheOldTargetAndTheParts) {
+    const std::vector<std::string> parts{"big(part 1 of 3 ).spt", "big(part 2 of 3 ).spt",
+                                         "big(part 3 of 3 ).spt"};
+    std::string project = "big.bin\r\n" + std::to_string(3 * GiB) + "\r\n";
+    for (const std::string& part : parts) {
+        WriteFile(Dir / part, "");
+        fs::resize_file(Dir / part, GiB);
+        project += part + "\r\n";
+    }
+    WriteFile(Dir / "big.spr", project);
+    fs::create_directory(Dir / "out");
+    WriteFile(Dir / "out/big.bin", "old target");
+
+    const TCliResult r = StopWhen({"splice", "big.spr", "-o", "out", "-f"},
+                                  [&] { return Dir.List("out").size() > 1; });
+    EXPECT_EQ(r.ExitCode, 130);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "Склеивание файла прервано пользователем\n");
+    EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(ReadFile(Dir / "out/big.bin"), "old target");
+    EXPECT_EQ(ReadFile(Dir / "big.spr"), project);
+    for (const std::string& part : parts)
+        EXPECT_EQ(fs::file_size(Dir / part), GiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopTest,
+                         ::testing::Values(TStopSignal{"SIGINT", SIGINT},
+                                           TStopSignal{"SIGTERM", SIGTERM}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace

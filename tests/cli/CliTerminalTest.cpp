@@ -1,0 +1,174 @@
+// fileslicer-cli on a terminal (a pseudo-terminal): the replace question takes an answer,
+// and a progress bar is drawn on standard error.
+
+#include "CliTestSupport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The companion with standard input and standard error on a pseudo-terminal and standard
+// output on a pipe.
+class TTerminalRun {
+public:
+    TTerminalRun(const std::vector<std::string>& Args, const fs::path& WorkDir) {
+        int slave = -1;
+        if (::openpty(&FMaster, &slave, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, slave, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, slave);
+        posix_spawn_file_actions_addclose(&actions, FMaster);
+        posix_spawn_file_actions_addchdir_np(&actions, WorkDir.c_str());
+        std::vector<std::string> argv{FILESLICER_CLI};
+        argv.insert(argv.end(), Args.begin(), Args.end());
+        std::vector<char*> pointers;
+        for (std::string& a : argv)
+            pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        const int spawned =
+            ::posix_spawn(&FPid, FILESLICER_CLI, &actions, nullptr, pointers.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(slave);
+        ::close(out[1]);
+        FOut = out[0];
+        if (spawned != 0)
+            throw std::runtime_error("posix_spawn failed");
+    }
+
+    ~TTerminalRun() {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        ::close(FMaster);
+        ::close(FOut);
+    }
+
+    // Reads the terminal until Text has appeared (true) or the terminal closed (false).
+    bool ReadUntil(const std::string& Text) {
+        while (FTerminal.find(Text) == std::string::npos) {
+            pollfd fd{FMaster, POLLIN, 0};
+            if (::poll(&fd, 1, 30000) <= 0)
+                return false;
+            char buffer[4096];
+            const ssize_t n = ::read(FMaster, buffer, sizeof buffer);
+            if (n <= 0)
+                return false; // EIO once the child closed its side
+            FTerminal.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    void Signal(int Number) const { ::kill(FPid, Number); }
+
+    void Type(const std::string& Text) {
+        EXPECT_EQ(::write(FMaster, Text.data(), Text.size()), static_cast<ssize_t>(Text.size()));
+    }
+
+    // Reads the terminal to its end, then reaps the child; returns its exit status.
+    int Wait() {
+        ReadUntil(std::string(1, '\0')); // never written: reads until the terminal closes
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+        FPid = -1;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(FOut, buffer, sizeof buffer)) > 0)
+            FStdout.append(buffer, static_cast<std::size_t>(n));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    const std::string& Terminal() const { return FTerminal; }
+    const std::string& Stdout() const { return FStdout; }
+
+private:
+    pid_t FPid = -1;
+    int FMaster = -1;
+    int FOut = -1;
+    std::string FTerminal;
+    std::string FStdout;
+};
+
+struct TAnswer {
+    const char* Name;
+    const char* Typed;
+    bool Replaces;
+};
+
+void PrintTo(const TAnswer& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class CliTerminalAnswerTest : public ::testing::TestWithParam<TAnswer> {
+protected:
+    TTempDir Dir;
+};
+
+TEST_P(CliTerminalAnswerTest, ReplaceQuestionIsAskedOnTheTerminal) {
+    WriteFile(Dir / "data.bin", Pattern(10));
+    WriteFile(Dir / "dataBin.spr", "old.bin\r\n0\r\n");
+    TTerminalRun run({"slice", "data.bin"}, Dir.Path());
+    const std::string question =
+        "Проект " + (Dir / "dataBin.spr").string() + " уже существует. Заменить его? [y/N] ";
+    ASSERT_TRUE(run.ReadUntil(question)) << run.Terminal();
+    run.Type(GetParam().Typed);
+    const int status = run.Wait();
+    if (GetParam().Replaces) {
+        EXPECT_EQ(status, 0) << run.Terminal();
+        EXPECT_EQ(run.Stdout(), "Разделение файла успешно завершено\n");
+        EXPECT_EQ(ReadFile(Dir / "dataBin(part 1 of 2 ).spt"), Pattern(10).substr(0, 5));
+    } else {
+        EXPECT_EQ(status, 1) << run.Terminal();
+        EXPECT_EQ(run.Stdout(), "");
+        EXPECT_EQ(ReadFile(Dir / "dataBin.spr"), "old.bin\r\n0\r\n");
+        EXPECT_EQ(Dir.List(), (std::vector<std::string>{"data.bin", "dataBin.spr"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CliTerminalAnswerTest,
+                         ::testing::Values(TAnswer{"Yes", "y\n", true},
+                                           TAnswer{"RussianYes", "да\n", true},
+                                           TAnswer{"No", "n\n", false},
+                                           TAnswer{"EnterMeansNo", "\n", false},
+                                           TAnswer{"EndOfInput", "\x04", false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(CliTerminalTest, CtrlCDuringTheQuestionStopsWithoutTouchingAnything) {
+    TTempDir dir;
+    WriteFile(dir / "data.bin", Pattern(10));
+    WriteFile(dir / "dataBin.spr", "old.bin\r\n0\r\n");
+    TTerminalRun run({"slice", "data.bin"}, dir.Path());
+    ASSERT_TRUE(run.ReadUntil("[y/N] ")) << run.Terminal();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 130) << run.Terminal();
+    EXPECT_NE(run.Terminal().find("Разделение файла прервано пользователем"), std::string::npos)
+        << run.Terminal();
+    EXPECT_EQ(ReadFile(dir / "dataBin.spr"), "old.bin\r\n0\r\n");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"data.bin", "dataBin.spr"}));
+}
+
+TEST(CliTerminalTest, ProgressBarIsDrawnOnATerminal) {
+    TTempDir dir;
+    WriteFile(dir / "data.bin", Pattern(1 << 20));
+    TTerminalRun run({"slice", "data.bin", "-n", "3"}, dir.Path());
+    EXPECT_EQ(run.Wait(), 0) << run.Terminal();
+    EXPECT_NE(run.Terminal().find("100%  1.0 MB из 1.0 MB"), std::string::npos) << run.Terminal();
+    EXPECT_EQ(run.Stdout(), "Разделение файла успешно завершено\n");
+}
+
+} // namespace

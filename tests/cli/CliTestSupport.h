@@ -1,0 +1,78 @@
+#pragma once
+// Runs the built fileslicer-cli as a child process on real files in a temporary directory.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct TCliResult {
+    int ExitCode = -1; // the exit status, or 128 + signal when the child was killed
+    std::string Out;
+    std::string Err;
+};
+
+// One child process: standard input from /dev/null (not a terminal), standard output and
+// standard error captured through pipes, a clean "C" locale. FileSizeLimit, when not 0, is
+// the child's RLIMIT_FSIZE in bytes: a write beyond it fails as on a full disk.
+class TCliProcess {
+public:
+    TCliProcess(const std::vector<std::string>& Args, const fs::path& WorkDir,
+                std::uint64_t FileSizeLimit = 0);
+    ~TCliProcess();
+    TCliProcess(const TCliProcess&) = delete;
+    TCliProcess& operator=(const TCliProcess&) = delete;
+
+    // True while the child has not exited (it is not reaped here).
+    bool Running() const;
+    void Signal(int Number) const;
+    // Reads the output until both pipes close, then reaps the child.
+    TCliResult Wait();
+
+private:
+    pid_t FPid = -1;
+    int FOut = -1;
+    int FErr = -1;
+};
+
+// The companion's environment in tests: this process's, with the locale fixed to C.UTF-8.
+std::vector<std::string> ChildEnvironment();
+// argv/envp pointers to Strings, ending with a null pointer.
+std::vector<char*> Pointers(std::vector<std::string>& Strings);
+
+// Runs the companion to its end.
+TCliResult RunCli(const std::vector<std::string>& Args, const fs::path& WorkDir,
+                  std::uint64_t FileSizeLimit = 0);
+
+// Polls Condition every millisecond until it holds or Limit passes; true when it held.
+bool WaitUntil(const std::function<bool()>& Condition,
+               std::chrono::seconds Limit = std::chrono::seconds(30));
+
+// A fresh temporary directory, removed with everything in it.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const fs::path& Path() const { return FPath; }
+    fs::path operator/(const std::string& Name) const { return FPath / Name; }
+    // Names of the entries, sorted.
+    std::vector<std::string> List(const std::string& Sub = "") const;
+
+private:
+    fs::path FPath;
+};
+
+void WriteFile(const fs::path& Path, const std::string& Bytes);
+std::string ReadFile(const fs::path& Path);
+// Bytes 0, 1, 2... 250, 0, 1... of the given length (no period of a power of two).
+std::string Pattern(std::size_t Length);
+// Clears (or sets back) the owner write bit.
+void SetReadOnly(const fs::path& Path, bool ReadOnly);
