@@ -1,7 +1,6 @@
 #include "FSlicerFrm.h"
 
 #include "DeleteProject.h"
-#include "Errors.h"
 #include "FSUtils.h"
 #include "FileService.h"
 #include "Forms.h"
@@ -116,24 +115,14 @@ void TFSlicerForm::SlicerProgress() {
 
 void TFSlicerForm::BtnSliceFileClick() {
     ReportInterruption(SliceTexts.Interrupted, [this] {
-        if (!OutputIsNotSource())
+        // A project that would overwrite or delete its own source is refused first.
+        if (!PassesEngineCheck([this] { FSlicer->CheckOutputIsNotSource(); }))
             return;
         const std::string project = FSlicer->ProjectFileName();
         if (FileExists(project) && !ReplaceProject(project))
             return;
         RunWithProgressWindow(this, SliceTexts, [this] { return FSlicer->SliceFile(); });
     });
-}
-
-// A project that would overwrite its own source is refused before anything is asked.
-bool TFSlicerForm::OutputIsNotSource() {
-    try {
-        FSlicer->CheckOutputIsNotSource();
-        return true;
-    } catch (const EEngineError& E) {
-        MessageDlg(E.what(), TMessageKind::Error);
-        return false;
-    }
 }
 
 bool TFSlicerForm::ReplaceProject(const std::string& ProjectFileName) {

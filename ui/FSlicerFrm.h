@@ -32,7 +32,6 @@ private:
 
     void ShowSource();
     void ShowPartsCount();
-    bool OutputIsNotSource();
     bool ReplaceProject(const std::string& ProjectFileName);
 
     std::unique_ptr<Ui::TFSlicerForm> FUi;

@@ -165,6 +165,9 @@ void TFSplicerForm::SplicerProgress() {
 
 void TFSplicerForm::BtnSpliceFileClick() {
     ReportInterruption(SpliceTexts.Interrupted, [this] {
+        // A target that is the project file or one of its parts is refused first.
+        if (!PassesEngineCheck([this] { FSplicer->CheckTargetIsNotInProject(); }))
+            return;
         const std::string target = FSplicer->TargetFileName();
         if (FileExists(target)) {
             if (!MessageDlg("Файл " + target + " уже существует. Заменить его?",

@@ -1,5 +1,6 @@
 #include "ProcessStateFrm.h"
 
+#include "Errors.h"
 #include "Forms.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
@@ -112,6 +113,16 @@ bool ReportProgress(int Percent) {
         return false;
     ProcessStateForm->ProgressBar1->setValue(std::clamp(Percent, 0, 100));
     return ProcessStateForm->FCancelRequested;
+}
+
+bool PassesEngineCheck(const std::function<void()>& Check) {
+    try {
+        Check();
+        return true;
+    } catch (const EEngineError& E) {
+        MessageDlg(E.what(), TMessageKind::Error);
+        return false;
+    }
 }
 
 void ReportInterruption(const std::string& Interrupted, const std::function<void()>& Handler) {

@@ -66,6 +66,10 @@ void RunWithProgressWindow(QDialog* Dialog, const TRunTexts& Texts,
 // when the user asked to stop.
 bool ReportProgress(int Percent);
 
+// Runs an engine's check made before anything is asked or written: true when it passes; a
+// refusal (EEngineError) is shown in an error box and gives false.
+bool PassesEngineCheck(const std::function<void()>& Check);
+
 // Runs Handler; when it raises, shows Interrupted in an error box and raises again, so the
 // application's default error report follows with the error's own text.
 void ReportInterruption(const std::string& Interrupted, const std::function<void()>& Handler);

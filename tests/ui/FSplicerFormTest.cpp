@@ -221,6 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
             "Yes", false, {true}, {"Склеивание файла успешно завершено"}, "new data", false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+TEST_F(FSplicerFormTest, TargetInsideItsOwnProjectIsRefusedBeforeTheQuestion) {
+    const std::string project = WriteProject("p", "0123456789", 2);
+    std::string text = ReadFile(project);
+    text.replace(0, std::string("orig.bin").size(), "orig1.spt"); // the joined file: a part
+    WriteFile("p/orig.spr", text);
+    Load(project);
+    Click(FForm.get(), "BtnSpliceFile");
+
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    EXPECT_EQ(User.Boxes[0].Caption, "Ошибка");
+    EXPECT_FALSE(User.Boxes[0].YesNo);
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(ReadFile(Path("p/orig1.spt")), "01234");
+    EXPECT_EQ(ReadFile(project), text);
+}
+
 class FSplicerStopTest : public FSplicerFormTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FSplicerStopTest, CancelLeavesNoFileAndAnOldTargetUntouched) {
