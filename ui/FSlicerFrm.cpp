@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "MessageBox.h"
 #include "ProcessStateFrm.h"
+#include "SlicerHelpFrm.h"
 #include "Text.h"
 #include "ui_FSlicerFrm.h"
 
@@ -105,7 +106,7 @@ void TFSlicerForm::BtnBrowsePFNameClick() {
 }
 
 void TFSlicerForm::BtnHelpClick() {
-    // Opens the slicer help (ShowModalForm(SlicerHelpForm, this)) once its unit is in.
+    ShowModalForm(SlicerHelpForm, this);
 }
 
 void TFSlicerForm::SlicerProgress() {

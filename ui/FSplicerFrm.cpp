@@ -7,6 +7,7 @@
 #include "OwnerDrawList.h"
 #include "ProcessStateFrm.h"
 #include "ProjectFile.h"
+#include "SplicerHelpFrm.h"
 #include "Text.h"
 #include "ui_FSplicerFrm.h"
 
@@ -155,7 +156,7 @@ void TFSplicerForm::BtnBrowseDirClick() {
 }
 
 void TFSplicerForm::BtnHelpClick() {
-    // Opens the splicer help (ShowModalForm(SplicerHelpForm, this)) once its unit is in.
+    ShowModalForm(SplicerHelpForm, this);
 }
 
 void TFSplicerForm::SplicerProgress() {

@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "AboutFrm.h"
 #include "DelProjectFrm.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
@@ -45,7 +46,7 @@ void TMainForm::BtnShowDelPrjFrmClick() {
 }
 
 void TMainForm::BtnAboutClick() {
-    // Opens the About box (ShowModalForm(AboutForm, this)) once its unit is in.
+    ShowModalForm(AboutForm, this);
 }
 
 void TMainForm::BtnCloseClick() {
