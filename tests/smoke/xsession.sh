@@ -15,6 +15,7 @@ wait_seconds=${FS_SMOKE_WAIT:-10} # the longest any single wait may take
 poll=0.05
 
 xsession_tmp=
+xsession_remove=() # more paths to remove on exit
 xvfb_pid=
 fs_pid=
 fs_status=
@@ -28,7 +29,7 @@ fs_fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool timeout; do
+for tool in Xvfb xdotool xwininfo timeout; do
     command -v "$tool" >/dev/null || fs_fail "$tool is missing (scripts/bootstrap.sh installs it)"
 done
 
@@ -58,6 +59,7 @@ xsession_cleanup() {
     [ -z "$xvfb_pid" ] || stop_process "$xvfb_pid"
     wait 2>/dev/null || true
     [ -z "$xsession_tmp" ] || rm -rf "$xsession_tmp"
+    [ ${#xsession_remove[@]} -eq 0 ] || rm -rf "${xsession_remove[@]}"
     exit "$rc"
 }
 
@@ -117,13 +119,17 @@ fs_wait_gone() {
     done
 }
 
-# Reads the window's client geometry: WINDOW_X, WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT.
+# Reads the window's client geometry on the screen: WINDOW_X, WINDOW_Y, WINDOW_WIDTH,
+# WINDOW_HEIGHT. (xwininfo, as xdotool's geometry is off under a reparenting window manager.)
 fs_geometry() {
-    local X= Y= WIDTH= HEIGHT= SCREEN= WINDOW=
-    eval "$(timeout 5 xdotool getwindowgeometry --shell "$1" | grep -E '^[A-Z]+=[0-9]+$')"
-    [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ] ||
+    local info
+    info=$(timeout 5 xwininfo -id "$1" 2>/dev/null) || fs_fail "no geometry for window $1"
+    WINDOW_X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    WINDOW_Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    WINDOW_WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    WINDOW_HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    [ -n "$WINDOW_X" ] && [ -n "$WINDOW_Y" ] && [ -n "$WINDOW_WIDTH" ] && [ -n "$WINDOW_HEIGHT" ] ||
         fs_fail "no geometry for window $1"
-    WINDOW_X=$X WINDOW_Y=$Y WINDOW_WIDTH=$WIDTH WINDOW_HEIGHT=$HEIGHT
 }
 
 fs_expect_size() {

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots from the real program on a virtual X screen with a window
+# manager: the main window, and the slicer dialog after choosing a 3540 KB file and three
+# parts. Installs what it lacks (ImageMagick's import, the openbox window manager).
+#
+# Usage: tests/smoke/screenshots.sh [PATH/TO/fileslicer [OUTPUT_DIR]]
+#        (defaults: build/app/fileslicer, docs/screenshots)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+program=$(realpath "${1:-$root/build/app/fileslicer}")
+out=${2:-$root/docs/screenshots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+# shellcheck source=xsession.sh
+. "$root/tests/smoke/xsession.sh"
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+need() { # need COMMAND DEBIAN-PACKAGE
+    command -v "$1" >/dev/null && return 0
+    echo "screenshots: installing $2"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "$2" >/dev/null
+}
+need import imagemagick
+need openbox openbox
+need xprop x11-utils
+
+# Slicer dialog controls, client coordinates: the group box GrBoxFile at 16,16 holds
+# BtnBrowseFile 430,47,75,25; GrBoxOptions at 16,176 holds TrackBarFParts 8,106,497,41,
+# whose handle stands at its left end for two parts.
+browse_button=($((16 + 430 + 75 / 2)) $((16 + 47 + 25 / 2)))
+slider_handle=($((16 + 8 + 8)) $((176 + 106 + 41 / 2)))
+
+# The frame the window manager put around WINDOW (the window itself when there is none).
+frame_of() {
+    local parent root_id
+    parent=$(xwininfo -id "$1" -children | awk '/Parent window id:/ {print $4}')
+    root_id=$(xwininfo -root | awk '/Window id:/ {print $4}')
+    if [ -n "$parent" ] && [ "$parent" != "$root_id" ]; then echo "$parent"; else echo "$1"; fi
+}
+
+# Saves WINDOW with its frame as OUT/NAME.png once two pictures in a row agree, so that the
+# picture is taken after the program finished painting.
+shoot() {
+    local frame previous="$xsession_tmp/previous.png" current="$xsession_tmp/current.png" i
+    frame=$(frame_of "$1")
+    import -window "$frame" "$previous"
+    for ((i = 0; i < 40; i++)); do
+        sleep "$poll"
+        import -window "$frame" "$current"
+        if cmp -s "$previous" "$current"; then
+            mv "$current" "$out/$2.png"
+            echo "screenshots: $out/$2.png"
+            return 0
+        fi
+        mv "$current" "$previous"
+    done
+    fs_fail "window $1 kept changing; no picture taken"
+}
+
+wait_window_manager() {
+    local deadline=$((SECONDS + wait_seconds))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        ((SECONDS < deadline)) || fs_fail "openbox did not start within $wait_seconds s"
+        sleep "$poll"
+    done
+}
+
+# Waits until the active window is (is_not: is not) WINDOW; its id goes to fs_window.
+wait_active() {
+    local how=$1 window=$2 deadline=$((SECONDS + wait_seconds))
+    while :; do
+        fs_window=$(xdotool getactivewindow 2>/dev/null || true)
+        if [ -n "$fs_window" ]; then
+            [ "$how" = is ] && [ "$fs_window" = "$window" ] && return 0
+            [ "$how" = is_not ] && [ "$fs_window" != "$window" ] && return 0
+        fi
+        running "$fs_pid" || fs_fail "the program ended while waiting for the active window"
+        ((SECONDS < deadline)) || fs_fail "active window is not as expected after $wait_seconds s"
+        sleep "$poll"
+    done
+}
+
+xsession_start 1024x768
+openbox --sm-disable >"$xsession_tmp/openbox.log" 2>&1 &
+wait_window_manager
+
+# The sample source, as in the help window's worked example: Documents.zip of 3540 KB, in a
+# folder of a plain name, as the dialog shows the full path.
+demo="${TMPDIR:-/tmp}/fileslicer-demo"
+rm -rf "$demo"
+xsession_remove+=("$demo")
+mkdir -p "$demo/Документы"
+head -c $((3540 * 1024)) /dev/urandom >"$demo/Документы/Documents.zip"
+cd "$demo/Документы" # the file dialog opens in the current directory
+
+fs_start "$program" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+fs_wait_window "$main_title"
+main=$fs_window
+wait_active is "$main"
+shoot "$main" main-window
+
+fs_click "$main" "${slice_button[@]}"
+fs_wait_window "$slicer_title"
+slicer=$fs_window
+wait_active is "$slicer"
+fs_click "$slicer" "${browse_button[@]}"
+wait_active is_not "$slicer" # the file dialog, its name field focused
+xdotool type --delay 20 Documents.zip
+xdotool key Return
+wait_active is "$slicer"
+fs_click "$slicer" "${slider_handle[@]}"
+xdotool key Right # three parts
+shoot "$slicer" slicer-dialog
+
+fs_click "$slicer" "${slicer_cancel_button[@]}"
+fs_wait_gone "$slicer_title"
+fs_click "$main" "${exit_button[@]}"
+fs_wait_exit
+[ "$fs_status" -eq 0 ] || fs_fail "the program ended with status $fs_status"
