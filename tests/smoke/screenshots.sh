@@ -12,7 +12,7 @@ program=$(realpath "${1:-$root/build/app/fileslicer}")
 out=${2:-$root/docs/screenshots}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-# shellcheck source=xsession.sh
+# shellcheck source-path=SCRIPTDIR source=xsession.sh
 . "$root/tests/smoke/xsession.sh"
 
 as_root() {

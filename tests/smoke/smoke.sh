@@ -9,11 +9,11 @@ set -euo pipefail
 
 program=${1:?usage: smoke.sh PATH/TO/fileslicer}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=xsession.sh
+# shellcheck source-path=SCRIPTDIR source=xsession.sh
 . "$here/xsession.sh"
 
 started=$SECONDS
-xsession_start
+xsession_start 1024x768
 fs_start "$program"
 
 fs_wait_window "$main_title"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced; the names below are used by the scripts
 # Shared by the real-window scripts (sourced, not run): a virtual X screen, the window program
 # on it, and bounded waits and clicks driven through xdotool. Every wait polls briefly up to a
 # deadline and fails the script when the deadline passes; the program and the X server are
@@ -65,7 +66,7 @@ xsession_cleanup() {
 
 # Starts Xvfb on the first free display and points DISPLAY at it. SIZE is WIDTHxHEIGHT.
 xsession_start() {
-    local size=${1:-1024x768} display= deadline
+    local size=${1:-1024x768} display='' deadline
     xsession_tmp=$(mktemp -d "${TMPDIR:-/tmp}/fs-xsession.XXXXXX")
     trap xsession_cleanup EXIT
     trap 'exit 130' INT TERM
@@ -128,14 +129,16 @@ fs_geometry() {
     WINDOW_Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
     WINDOW_WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
     WINDOW_HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
-    [ -n "$WINDOW_X" ] && [ -n "$WINDOW_Y" ] && [ -n "$WINDOW_WIDTH" ] && [ -n "$WINDOW_HEIGHT" ] ||
+    if [ -z "$WINDOW_X" ] || [ -z "$WINDOW_Y" ] || [ -z "$WINDOW_WIDTH" ] || [ -z "$WINDOW_HEIGHT" ]; then
         fs_fail "no geometry for window $1"
+    fi
 }
 
 fs_expect_size() {
     fs_geometry "$1"
-    [ "$WINDOW_WIDTH" -eq "$2" ] && [ "$WINDOW_HEIGHT" -eq "$3" ] ||
+    if [ "$WINDOW_WIDTH" -ne "$2" ] || [ "$WINDOW_HEIGHT" -ne "$3" ]; then
         fs_fail "window $1 is ${WINDOW_WIDTH}x$WINDOW_HEIGHT, expected ${2}x$3"
+    fi
 }
 
 # Clicks the left button at X,Y of the window's client area.
