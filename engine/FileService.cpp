@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t DefaultDiskBufferSize = 1024 * 1024;
+constexpr std::size_t DefaultDiskBufferSize = 256 * 1024;
 constexpr char CtrlZ = 26;
 
 std::atomic<std::size_t> DiskBufferOverride{0};
