@@ -4,7 +4,7 @@
 # deadline and fails the script when the deadline passes; the program and the X server are
 # stopped on every exit path.
 
-# The windows as the program lays them out: captions and client sizes, button centres in
+# The windows as the program lays them out: captions, and button centres in
 # client coordinates (the main window's buttons sit on PnlMenu at 344,16).
 main_title='Tovrin File Slicer'
 slicer_title='Разделитель файлов'
