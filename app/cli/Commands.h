@@ -3,6 +3,9 @@
 // and reports its outcome with the texts of the window program's dialogs.
 
 #include "CliOptions.h"
+#include "EngineTypes.h"
+
+#include <string>
 
 // Cuts Options.Path into a project (Options.PartsCount, Options.ProjectFileName,
 // Options.Force). An existing project is replaced only when forced or confirmed.
@@ -19,3 +22,14 @@ int RunInfo(const TCliOptions& Options);
 enum class TReplaceAnswer { Replace, Refused, Stopped };
 // --force answers Yes at once; otherwise the question is asked (AskYesNo).
 TReplaceAnswer ConfirmReplace(const std::string& Question, bool Force);
+
+// The outcome texts of one kind of run, as the window program's dialogs word them.
+struct TRunTexts {
+    std::string Interrupted; // not done, or failed
+    std::string Cancelled;   // stopped by a signal
+    std::string Done;        // success, on standard output
+};
+// Reports Result with Texts and returns the exit status that goes with it.
+int ReportRunResult(TRunResult Result, const TRunTexts& Texts);
+// Reports a stop that came before the run started; returns ExitStopped.
+int StoppedBeforeStart(const TRunTexts& Texts);

@@ -11,7 +11,8 @@
 
 namespace {
 
-const std::string Interrupted = "Разделение файла прервано";
+const TRunTexts Texts{"Разделение файла прервано", "Разделение файла прервано пользователем",
+                      "Разделение файла успешно завершено"};
 
 // Clears an existing project P before it is written again; false when it must not be.
 bool RemoveOldProject(const std::string& P) {
@@ -30,26 +31,6 @@ bool RemoveOldProject(const std::string& P) {
     return true;
 }
 
-int ReportResult(TRunResult Result) {
-    switch (Result) {
-    case TRunResult::NotDone:
-        WriteErr(Interrupted);
-        return ExitNotDone;
-    case TRunResult::Cancelled:
-        WriteErr("Разделение файла прервано пользователем");
-        return ExitStopped;
-    case TRunResult::Done:
-        WriteOut("Разделение файла успешно завершено");
-        return ExitDone;
-    }
-    return ExitNotDone;
-}
-
-int StoppedBeforeStart() {
-    WriteErr("Разделение файла прервано пользователем");
-    return ExitStopped;
-}
-
 // From the replace question on: everything that may raise.
 int SliceChecked(TFileSlicer& Slicer, bool Force) {
     Slicer.CheckOutputIsNotSource();
@@ -59,7 +40,7 @@ int SliceChecked(TFileSlicer& Slicer, bool Force) {
         case TReplaceAnswer::Refused:
             return ExitNotDone;
         case TReplaceAnswer::Stopped:
-            return StoppedBeforeStart();
+            return StoppedBeforeStart(Texts);
         case TReplaceAnswer::Replace:
             break;
         }
@@ -67,7 +48,7 @@ int SliceChecked(TFileSlicer& Slicer, bool Force) {
             return ExitNotDone;
     }
     if (StopRequested())
-        return StoppedBeforeStart();
+        return StoppedBeforeStart(Texts);
 
     TRunMonitor monitor(Slicer.FileSize());
     Slicer.SetOnProgress([&monitor](TFileSlicer& Sender) {
@@ -76,18 +57,10 @@ int SliceChecked(TFileSlicer& Slicer, bool Force) {
     });
     const TRunResult result = Slicer.SliceFile();
     monitor.Finish();
-    return ReportResult(result);
+    return ReportRunResult(result, Texts);
 }
 
 } // namespace
-
-TReplaceAnswer ConfirmReplace(const std::string& Question, bool Force) {
-    if (Force)
-        return TReplaceAnswer::Replace;
-    if (AskYesNo(Question))
-        return TReplaceAnswer::Replace;
-    return StopRequested() ? TReplaceAnswer::Stopped : TReplaceAnswer::Refused;
-}
 
 int RunSlice(const TCliOptions& Options) {
     const std::string source = AbsolutePath(Options.Path);
@@ -107,7 +80,7 @@ int RunSlice(const TCliOptions& Options) {
     try {
         return SliceChecked(slicer, Options.Force);
     } catch (const std::exception& error) {
-        WriteErr(Interrupted);
+        WriteErr(Texts.Interrupted);
         WriteErr(error.what());
         return ExitNotDone;
     }

@@ -13,31 +13,12 @@
 
 namespace {
 
-const std::string Interrupted = "Склеивание файла прервано";
+const TRunTexts Texts{"Склеивание файла прервано", "Склеивание файла прервано пользователем",
+                      "Склеивание файла успешно завершено"};
 
 bool IsDirectory(const std::string& Path) {
     struct stat info {};
     return ::stat(Path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-int ReportResult(TRunResult Result) {
-    switch (Result) {
-    case TRunResult::NotDone:
-        WriteErr(Interrupted);
-        return ExitNotDone;
-    case TRunResult::Cancelled:
-        WriteErr("Склеивание файла прервано пользователем");
-        return ExitStopped;
-    case TRunResult::Done:
-        WriteOut("Склеивание файла успешно завершено");
-        return ExitDone;
-    }
-    return ExitNotDone;
-}
-
-int StoppedBeforeStart() {
-    WriteErr("Склеивание файла прервано пользователем");
-    return ExitStopped;
 }
 
 // From the overwrite question on: everything that may raise.
@@ -49,7 +30,7 @@ int SpliceChecked(TFileSplicer& Splicer, bool Force) {
         case TReplaceAnswer::Refused:
             return ExitNotDone;
         case TReplaceAnswer::Stopped:
-            return StoppedBeforeStart();
+            return StoppedBeforeStart(Texts);
         case TReplaceAnswer::Replace:
             break;
         }
@@ -59,7 +40,7 @@ int SpliceChecked(TFileSplicer& Splicer, bool Force) {
         }
     }
     if (StopRequested())
-        return StoppedBeforeStart();
+        return StoppedBeforeStart(Texts);
 
     TRunMonitor monitor(Splicer.FileSize());
     Splicer.SetOnProgress([&monitor](TFileSplicer& Sender) {
@@ -68,7 +49,7 @@ int SpliceChecked(TFileSplicer& Splicer, bool Force) {
     });
     const TRunResult result = Splicer.SpliceFile();
     monitor.Finish();
-    return ReportResult(result);
+    return ReportRunResult(result, Texts);
 }
 
 } // namespace
@@ -93,7 +74,7 @@ int RunSplice(const TCliOptions& Options) {
     const TFilesFound& found = splicer.FilesFound();
     if (splicer.ProjectFileName().empty() ||
         std::find(found.begin(), found.end(), false) != found.end()) {
-        WriteErr(Interrupted);
+        WriteErr(Texts.Interrupted);
         return ExitNotDone;
     }
     if (Options.OutputDir) {
@@ -108,7 +89,7 @@ int RunSplice(const TCliOptions& Options) {
     try {
         return SpliceChecked(splicer, Options.Force);
     } catch (const std::exception& error) {
-        WriteErr(Interrupted);
+        WriteErr(Texts.Interrupted);
         WriteErr(error.what());
         return ExitNotDone;
     }
