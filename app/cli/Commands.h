@@ -4,7 +4,10 @@
 
 #include "CliOptions.h"
 #include "EngineTypes.h"
+#include "RunMonitor.h"
+#include "StopSignal.h"
 
+#include <optional>
 #include <string>
 
 // Cuts Options.Path into a project (Options.PartsCount, Options.ProjectFileName,
@@ -18,11 +21,6 @@ int RunDelete(const TCliOptions& Options);
 // Lists the project Options.Path on standard output; ExitDone only when every part exists.
 int RunInfo(const TCliOptions& Options);
 
-// The result of replacing an existing file: go on, refused (No), or stopped by a signal.
-enum class TReplaceAnswer { Replace, Refused, Stopped };
-// --force answers Yes at once; otherwise the question is asked (AskYesNo).
-TReplaceAnswer ConfirmReplace(const std::string& Question, bool Force);
-
 // The outcome texts of one kind of run, as the window program's dialogs word them.
 struct TRunTexts {
     std::string Interrupted; // not done, or failed
@@ -33,3 +31,24 @@ struct TRunTexts {
 int ReportRunResult(TRunResult Result, const TRunTexts& Texts);
 // Reports a stop that came before the run started; returns ExitStopped.
 int StoppedBeforeStart(const TRunTexts& Texts);
+
+// Runs a slicing or splicing engine's Start() under a TRunMonitor: the progress bar on a
+// terminal, and a stop signal passed on as the engine's Cancel. Reports the result.
+template <class TEngine, class TStart>
+int RunMonitored(TEngine& Engine, TStart Start, const TRunTexts& Texts) {
+    if (StopRequested())
+        return StoppedBeforeStart(Texts);
+    TRunMonitor monitor(Engine.FileSize());
+    Engine.SetOnProgress([&monitor](TEngine& Sender) {
+        if (monitor.Progress(Sender.Progress()))
+            Sender.Cancel();
+    });
+    const TRunResult result = Start();
+    monitor.Finish();
+    return ReportRunResult(result, Texts);
+}
+
+// Asks Question about replacing an existing file; --force (Force) answers Yes at once.
+// Returns nothing when the file is to be replaced, otherwise the exit status: not done for
+// No, stopped (reported with Texts) for a stop signal.
+std::optional<int> RefuseToReplace(const std::string& Question, bool Force, const TRunTexts& Texts);

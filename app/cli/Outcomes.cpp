@@ -3,12 +3,11 @@
 #include "ConsoleIO.h"
 #include "StopSignal.h"
 
-TReplaceAnswer ConfirmReplace(const std::string& Question, bool Force) {
-    if (Force)
-        return TReplaceAnswer::Replace;
-    if (AskYesNo(Question))
-        return TReplaceAnswer::Replace;
-    return StopRequested() ? TReplaceAnswer::Stopped : TReplaceAnswer::Refused;
+std::optional<int> RefuseToReplace(const std::string& Question, bool Force,
+                                   const TRunTexts& Texts) {
+    if (Force || AskYesNo(Question))
+        return std::nullopt;
+    return StopRequested() ? StoppedBeforeStart(Texts) : ExitNotDone;
 }
 
 int ReportRunResult(TRunResult Result, const TRunTexts& Texts) {

@@ -4,8 +4,6 @@
 #include "DeleteProject.h"
 #include "FileService.h"
 #include "FileSlicer.h"
-#include "RunMonitor.h"
-#include "StopSignal.h"
 
 #include <exception>
 
@@ -36,28 +34,14 @@ int SliceChecked(TFileSlicer& Slicer, bool Force) {
     Slicer.CheckOutputIsNotSource();
     const std::string project = Slicer.ProjectFileName();
     if (FileExists(project)) {
-        switch (ConfirmReplace("Проект " + project + " уже существует. Заменить его?", Force)) {
-        case TReplaceAnswer::Refused:
-            return ExitNotDone;
-        case TReplaceAnswer::Stopped:
-            return StoppedBeforeStart(Texts);
-        case TReplaceAnswer::Replace:
-            break;
-        }
+        if (const auto refused = RefuseToReplace(
+                "Проект " + project + " уже существует. Заменить его?", Force, Texts))
+            return *refused;
         if (!RemoveOldProject(project))
             return ExitNotDone;
     }
-    if (StopRequested())
-        return StoppedBeforeStart(Texts);
-
-    TRunMonitor monitor(Slicer.FileSize());
-    Slicer.SetOnProgress([&monitor](TFileSlicer& Sender) {
-        if (monitor.Progress(Sender.Progress()))
-            Sender.Cancel();
-    });
-    const TRunResult result = Slicer.SliceFile();
-    monitor.Finish();
-    return ReportRunResult(result, Texts);
+    return RunMonitored(
+        Slicer, [&Slicer] { return Slicer.SliceFile(); }, Texts);
 }
 
 } // namespace

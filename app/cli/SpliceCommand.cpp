@@ -4,8 +4,6 @@
 #include "FileService.h"
 #include "FileSplicer.h"
 #include "ProjectFile.h"
-#include "RunMonitor.h"
-#include "StopSignal.h"
 
 #include <algorithm>
 #include <exception>
@@ -26,30 +24,16 @@ int SpliceChecked(TFileSplicer& Splicer, bool Force) {
     Splicer.CheckTargetIsNotInProject();
     const std::string target = Splicer.TargetFileName();
     if (FileExists(target)) {
-        switch (ConfirmReplace("Файл " + target + " уже существует. Заменить его?", Force)) {
-        case TReplaceAnswer::Refused:
-            return ExitNotDone;
-        case TReplaceAnswer::Stopped:
-            return StoppedBeforeStart(Texts);
-        case TReplaceAnswer::Replace:
-            break;
-        }
+        if (const auto refused =
+                RefuseToReplace("Файл " + target + " уже существует. Заменить его?", Force, Texts))
+            return *refused;
         if (FileIsReadOnly(target)) {
             WriteErr("Невозможно перезаписать Файл " + target + " имеющий атрибут Только чтение");
             return ExitNotDone;
         }
     }
-    if (StopRequested())
-        return StoppedBeforeStart(Texts);
-
-    TRunMonitor monitor(Splicer.FileSize());
-    Splicer.SetOnProgress([&monitor](TFileSplicer& Sender) {
-        if (monitor.Progress(Sender.Progress()))
-            Sender.Cancel();
-    });
-    const TRunResult result = Splicer.SpliceFile();
-    monitor.Finish();
-    return ReportRunResult(result, Texts);
+    return RunMonitored(
+        Splicer, [&Splicer] { return Splicer.SpliceFile(); }, Texts);
 }
 
 } // namespace
