@@ -28,6 +28,13 @@ bool DirectoryOfExists(const QString& Path) {
     return QFileInfo(Path).absoluteDir().exists();
 }
 
+// The folder of the last file chosen in this run of the program: the next file dialog
+// without a preset name opens there.
+QString& LastFileDirectory() {
+    static QString directory;
+    return directory;
+}
+
 QString StartDirectory() {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return QDir(desktop).exists() ? desktop : QDir::homePath();
@@ -67,7 +74,8 @@ bool TOpenDialog::Execute(QWidget* Owner) {
     dialog.setDefaultSuffix(ToQt(DefaultExt));
     dialog.setSizeGripEnabled((Options & EnableSizing) != 0);
     if (FileName.empty())
-        dialog.setDirectory(QDir::currentPath());
+        dialog.setDirectory(LastFileDirectory().isEmpty() ? QDir::currentPath()
+                                                          : LastFileDirectory());
     else
         dialog.selectFile(ToQt(FileName));
     for (;;) {
@@ -80,6 +88,7 @@ bool TOpenDialog::Execute(QWidget* Owner) {
             continue;
         }
         FileName = FromQt(chosen);
+        LastFileDirectory() = QFileInfo(chosen).absolutePath();
         return true;
     }
 }

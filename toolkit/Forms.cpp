@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include <QFont>
+#include <QPushButton>
 #include <QRect>
 #include <QScreen>
 
@@ -49,4 +50,9 @@ void CenterOn(QWidget* Form, const QWidget* Over) {
     QRect frame = Form->frameGeometry();
     frame.moveCenter(Over->frameGeometry().center());
     Form->move(frame.topLeft());
+}
+
+void PressFocusedButtonOnEnter(QWidget* Form) {
+    for (QPushButton* button : Form->findChildren<QPushButton*>())
+        button->setAutoDefault(true);
 }

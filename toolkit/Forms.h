@@ -21,6 +21,9 @@ template <class TForm> int ShowModalForm(TForm*& Var, QWidget* Owner) {
 // fixed layout whatever the screen's resolution.
 void UseDesignedFontSizes(QWidget* Form);
 
+// Lets Enter press the focused button of a window that is not a dialog (Space always does).
+void PressFocusedButtonOnEnter(QWidget* Form);
+
 // A fixed-size window frame with title bar, system menu, minimise and close buttons.
 void SetDialogBorder(QWidget* Form);
 // Places the window in the middle of its screen.

@@ -43,6 +43,7 @@ bool ShowMessageBox(const TMessageBoxRequest& Request) {
         return Script()(Request);
     QMessageBox box(Request.Icon, QString::fromStdString(Request.Caption),
                     QString::fromStdString(Request.Text), QMessageBox::NoButton, BoxOwner());
+    box.setTextFormat(Qt::PlainText); // a file name is shown as it is, never as markup
     if (Request.YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));

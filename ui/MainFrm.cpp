@@ -21,6 +21,7 @@ TMainForm::TMainForm(QWidget* Owner)
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
     move(245, 113);
+    PressFocusedButtonOnEnter(this);
     connect(FUi->BtnShowSliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSliceFrmClick);
     connect(FUi->BtnShowSpliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSpliceFrmClick);
     connect(FUi->BtnShowDelPrjFrm, &QPushButton::clicked, this, &TMainForm::BtnShowDelPrjFrmClick);

@@ -41,6 +41,7 @@ TProcessStateForm::TProcessStateForm(QWidget* Owner)
     ProgressBar1 = FUi->ProgressBar1;
     SetDialogBorder(this);
     CenterOn(this, MainForm);
+    PressFocusedButtonOnEnter(this);
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &TProcessStateForm::BtnCancelClick);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -31,6 +33,17 @@ TEST_F(ProcessStateFormTest, RefusesEveryCloseAndOnlyRaisesTheStopFlag) {
     FlushEvents();
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(ProcessStateForm, nullptr);
+}
+
+TEST_F(ProcessStateFormTest, EnterOnTheFocusedCancelButtonRequestsTheStop) {
+    TProcessStateForm form(nullptr);
+    form.show();
+    auto* cancel = form.findChild<QPushButton*>("BtnCancel");
+    ASSERT_NE(cancel, nullptr);
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    EXPECT_TRUE(form.FCancelRequested);
+    EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(ProcessStateFormTest, ClosingThroughTheTitleBarAloneRequestsTheStop) {

@@ -55,6 +55,7 @@ TEST_P(RealMessageBoxTest, ShowsCaptionIconAndButtonsOfItsKind) {
     const TMessageBoxScript script = SetMessageBoxScript(nullptr); // the real box
     QString text, title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
     QMessageBox::StandardButtons buttons;
     bool yesIsDefault = false;
     QString yesText;
@@ -68,6 +69,7 @@ TEST_P(RealMessageBoxTest, ShowsCaptionIconAndButtonsOfItsKind) {
         text = box->text();
         title = box->windowTitle();
         icon = box->icon();
+        format = box->textFormat();
         buttons = box->standardButtons();
         if (const QAbstractButton* yes = box->button(QMessageBox::Yes)) {
             yesIsDefault = box->defaultButton() == yes;
@@ -76,11 +78,12 @@ TEST_P(RealMessageBoxTest, ShowsCaptionIconAndButtonsOfItsKind) {
         box->button(c.Press)->click();
     });
     poll.start();
-    const bool answer = MessageDlg("Проект /tmp/x.spr уже существует", c.Kind);
+    const bool answer = MessageDlg("Проект /tmp/<b>x</b>.spr уже существует", c.Kind);
     SetMessageBoxScript(script);
 
     EXPECT_EQ(answer, c.Answer);
-    EXPECT_EQ(text, QStringLiteral("Проект /tmp/x.spr уже существует"));
+    EXPECT_EQ(text, QStringLiteral("Проект /tmp/<b>x</b>.spr уже существует"));
+    EXPECT_EQ(format, Qt::PlainText) << "a name with markup in it must show as it is";
     EXPECT_EQ(title.toStdString(), std::string(MessageCaption(c.Kind)));
     EXPECT_EQ(icon, c.Icon);
     EXPECT_EQ(buttons, c.Buttons);
