@@ -104,6 +104,7 @@ TEST_F(FSlicerFormTest, FinishedRunReportsSuccessAndCloses) {
 
     EXPECT_EQ(User.Boxes,
               std::vector{Box("Разделение файла успешно завершено", TMessageKind::Information)});
+    EXPECT_EQ(User.ProgressShownAtBox, std::vector{true}) << "the result comes before the release";
     EXPECT_FALSE(FForm->isVisible());
     EXPECT_TRUE(FForm->isEnabled());
     EXPECT_TRUE(ReadFile(Path("dataBin(part 1 of 3 ).spt")) +
@@ -256,6 +257,8 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
 
     ASSERT_EQ(User.Boxes.size(), 2u);
     EXPECT_EQ(User.Boxes[0], Box("Разделение файла прервано", TMessageKind::Error));
+    EXPECT_EQ(User.ProgressShownAtBox, (std::vector{false, false}))
+        << "an error is reported after the progress window is released";
     EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
     EXPECT_EQ(User.Boxes[1].Icon, QMessageBox::Critical);
     EXPECT_NE(User.Boxes[1].Text.find(blocker), std::string::npos) << User.Boxes[1].Text;

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "ProcessStateFrm.h"
 #include "Text.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 TScriptedUser::TScriptedUser() {
     FPreviousBox = SetMessageBoxScript([this](const TMessageBoxRequest& Request) {
         Boxes.push_back(Request);
+        ProgressShownAtBox.push_back(ProcessStateForm && ProcessStateForm->isVisible());
         if (!Request.YesNo || Answers.empty())
             return false;
         const bool answer = Answers.front();

@@ -28,6 +28,7 @@ public:
     TScriptedUser& operator=(const TScriptedUser&) = delete;
 
     std::vector<TMessageBoxRequest> Boxes;
+    std::vector<bool> ProgressShownAtBox;           // per box: the progress window was up
     std::deque<bool> Answers;                       // to Yes/No boxes, in order; No when empty
     std::deque<std::optional<std::string>> Files;   // file-open answers; a cancel when empty
     std::vector<TOpenDialog> OpenDialogs;           // the dialogs as they were run
