@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     locales
     xvfb xdotool x11-utils
-    fonts-liberation2 desktop-file-utils
+    fonts-liberation2 desktop-file-utils ccache
 )
 
 missing=()
