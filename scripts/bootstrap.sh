@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev libssl-dev
     locales
     xvfb xdotool x11-utils
     fonts-liberation2 desktop-file-utils ccache

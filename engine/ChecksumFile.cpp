@@ -1,0 +1,169 @@
+#include "ChecksumFile.h"
+#include "Errors.h"
+#include "ProjectFile.h"
+#include "Sha256.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t DigestLength = 64;
+
+bool HoldsUnwritableByte(const std::string& Name) {
+    return std::any_of(Name.begin(), Name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || c == '\\';
+    });
+}
+
+std::string Lowercase(std::string_view Hex) {
+    std::string text(Hex);
+    for (char& c : text)
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int Fd)
+        : FFd(Fd) {}
+    ~TFileDescriptor() {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+    int Get() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+TPartChecksums Failed(TChecksumState State, const std::string& Path, const std::string& Reason) {
+    return {State, {}, Path + ": " + Reason};
+}
+
+// Reads up to Limit + 1 bytes, so that a file over the limit shows as such.
+bool ReadAtMost(int Fd, std::int64_t Limit, std::string& Bytes, int& Error) {
+    char buffer[65536];
+    while (static_cast<std::int64_t>(Bytes.size()) <= Limit) {
+        const ssize_t n = ::read(Fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            Error = errno;
+            return false;
+        }
+        if (n == 0)
+            break;
+        Bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// One line "<hex>  <name>" or "<hex> *<name>", without its line end; false when malformed.
+bool SplitLine(std::string_view Line, std::string_view& Hex, std::string_view& Name) {
+    if (Line.size() <= DigestLength + 2)
+        return false;
+    Hex = Line.substr(0, DigestLength);
+    const std::string_view separator = Line.substr(DigestLength, 2);
+    Name = Line.substr(DigestLength + 2);
+    return IsSha256Hex(Hex) && (separator == "  " || separator == " *");
+}
+
+} // namespace
+
+std::string ChecksumFileName(const std::string& ProjectFileName) {
+    return ProjectFileName + ".sha256";
+}
+
+std::string FormatChecksumFile(const TFileNameList& PartNames,
+                               const std::vector<std::string>& Digests) {
+    if (PartNames.size() != Digests.size())
+        throw EEngineError("Контрольных сумм " + std::to_string(Digests.size()) + ", а частей " +
+                           std::to_string(PartNames.size()));
+    std::string text;
+    for (std::size_t i = 0; i < PartNames.size(); ++i) {
+        const std::string name = ExtractFileName(PartNames[i]);
+        if (!IsSha256Hex(Digests[i]))
+            throw EEngineError("Недопустимая контрольная сумма части " + name);
+        if (name.empty() || HoldsUnwritableByte(name))
+            throw EEngineError("Недопустимое имя части для файла контрольных сумм: \"" + name +
+                               "\"");
+        text += Lowercase(Digests[i]);
+        text += "  ";
+        text += name;
+        text += '\n';
+    }
+    return text;
+}
+
+TPartChecksums ParseChecksumFile(const std::string& Bytes, const TFileNameList& PartNames,
+                                 const std::string& Path) {
+    using enum TChecksumState;
+    if (static_cast<std::int64_t>(Bytes.size()) > MaxChecksumFileSize)
+        return Failed(Malformed, Path, "больше " + std::to_string(MaxChecksumFileSize) + " байт");
+    std::map<std::string, std::string, std::less<>> parts;
+    for (const std::string& part : PartNames)
+        parts.emplace(ExtractFileName(part), std::string());
+
+    std::string_view rest(Bytes);
+    for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        const std::string where = "строка " + std::to_string(lineNumber) + ": ";
+        std::string_view hex, name;
+        if (!SplitLine(line, hex, name))
+            return Failed(Malformed, Path, where + "не строка контрольной суммы SHA-256");
+        const auto part = parts.find(name);
+        if (part == parts.end())
+            return Failed(Malformed, Path,
+                          where + "«" + std::string(name) + "» не часть этого проекта");
+        if (!part->second.empty())
+            return Failed(Malformed, Path,
+                          where + "часть «" + std::string(name) + "» названа второй раз");
+        part->second = Lowercase(hex);
+    }
+
+    TPartChecksums result{Present, {}, {}};
+    for (const std::string& partName : PartNames) {
+        const std::string name = ExtractFileName(partName);
+        const std::string& digest = parts.find(name)->second;
+        if (digest.empty())
+            return Failed(Malformed, Path, "нет контрольной суммы части «" + name + "»");
+        result.Digests.push_back(digest);
+    }
+    return result;
+}
+
+TPartChecksums ReadChecksumFile(const std::string& ChecksumFileName,
+                                const TFileNameList& PartNames) {
+    using enum TChecksumState;
+    const TFileDescriptor file(::open(ChecksumFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) {
+        if (errno == ENOENT)
+            return {};
+        return Failed(Unreadable, ChecksumFileName, std::strerror(errno));
+    }
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0)
+        return Failed(Unreadable, ChecksumFileName, std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        return Failed(Unreadable, ChecksumFileName, "не обычный файл");
+    std::string bytes;
+    int error = 0;
+    if (!ReadAtMost(file.Get(), MaxChecksumFileSize, bytes, error))
+        return Failed(Unreadable, ChecksumFileName, std::strerror(error));
+    return ParseChecksumFile(bytes, PartNames, ChecksumFileName);
+}

@@ -1,0 +1,81 @@
+#include "PartHasher.h"
+#include "Sha256.h"
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// The sizes of the parts hashed one after another by one hasher, for blocks of BlockSize:
+// empty parts, parts inside one block, on a block boundary and across many blocks.
+std::vector<std::int64_t> PartSizes(std::int64_t BlockSize) {
+    return {0, 1, 7, 0, 64, 65, BlockSize, BlockSize + 1, 40 * BlockSize + 3, 0};
+}
+
+struct THasherCase {
+    const char* Name;
+    std::size_t BlockSize;
+    int Buffers; // 1: wait before each refill; 2: refill the other buffer while one is hashed
+};
+
+std::string HasherCaseName(const testing::TestParamInfo<THasherCase>& Info) {
+    return Info.param.Name;
+}
+
+class PartHasherTest : public testing::TestWithParam<THasherCase> {};
+
+// Copies each part block by block as a copy loop would, handing every block to the hasher
+// and refilling buffers as early as the hasher allows; a buffer is spoiled with other bytes
+// before every refill, so a block still being hashed when the caller may reuse it would
+// change the digest.
+TEST_P(PartHasherTest, DigestsEqualOneShotHashing) {
+    const auto [name, blockSize, bufferCount] = GetParam();
+    std::vector<std::vector<char>> buffers(bufferCount, std::vector<char>(blockSize));
+    TPartHasher hasher;
+    int turn = 0;
+    for (std::int64_t partSize : PartSizes(static_cast<std::int64_t>(blockSize))) {
+        const std::string part = PatternBytes(partSize + 13).substr(13);
+        hasher.BeginPart();
+        for (std::size_t at = 0; at < part.size(); at += blockSize) {
+            std::vector<char>& buffer = buffers[turn++ % bufferCount];
+            if (bufferCount == 1)
+                hasher.WaitIdle();
+            std::fill(buffer.begin(), buffer.end(), '\xA5');
+            const std::size_t size = std::min(blockSize, part.size() - at);
+            std::memcpy(buffer.data(), part.data() + at, size);
+            hasher.Hash(buffer.data(), size);
+        }
+        EXPECT_EQ(hasher.EndPart(), Sha256Hex(part)) << "part of " << partSize << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, PartHasherTest,
+                         testing::Values(THasherCase{"OneByteOneBuffer", 1, 1},
+                                         THasherCase{"OneByteTwoBuffers", 1, 2},
+                                         THasherCase{"SevenBytesTwoBuffers", 7, 2},
+                                         THasherCase{"Block8192OneBuffer", 8192, 1},
+                                         THasherCase{"Block8192TwoBuffers", 8192, 2}),
+                         HasherCaseName);
+
+TEST(PartHasherLifeTest, BeginPartDropsAnUnfinishedPart) {
+    const std::string block = PatternBytes(70000);
+    TPartHasher hasher;
+    hasher.Hash(block.data(), block.size());
+    hasher.BeginPart();
+    hasher.Hash(block.data(), 5);
+    EXPECT_EQ(hasher.EndPart(), Sha256Hex(block.substr(0, 5)));
+    EXPECT_EQ(hasher.EndPart(), Sha256Hex(""));
+}
+
+TEST(PartHasherLifeTest, DestroyedWithABlockInHandFinishesIt) {
+    const std::string block = PatternBytes(1 << 16);
+    for (int i = 0; i < 20; ++i) {
+        TPartHasher hasher;
+        hasher.Hash(block.data(), block.size());
+    }
+}
+
+} // namespace
