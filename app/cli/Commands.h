@@ -35,11 +35,13 @@ int NotStartedStatus(TRunKind Kind, TRunStart Start);
 // program does (Failure, then the error's own text) and returns ExitNotDone.
 int ReportingErrors(const TUserMessage& Failure, const std::function<int()>& Steps);
 
-// Takes a run of Kind through the steps both programs share (Prepare, e.g. PrepareSliceRun)
-// and then Start under a TRunMonitor: the progress bar on a terminal, and a stop signal passed
-// on as the engine's Cancel. Reports every outcome and returns its exit status.
-template <class TEngine, class TPrepare, class TStart>
-int RunPrepared(TRunKind Kind, TEngine& Engine, TPrepare Prepare, TStart Start) {
+// Takes a run of Kind through the steps before it that both programs share (Prepare, e.g.
+// PrepareSliceRun), then runs (Engine.*Start)() under a TRunMonitor: the progress bar on a
+// terminal, and a stop signal passed on as the engine's Cancel. Reports every outcome and
+// returns its exit status.
+template <class TEngine>
+int RunPrepared(TRunKind Kind, TEngine& Engine, TRunStart (*Prepare)(const TEngine&),
+                TRunResult (TEngine::*Start)()) {
     return ReportingErrors(RunInterruptedMessage(Kind), [&] {
         const TRunStart start = Prepare(Engine);
         if (start != TRunStart::Go)
@@ -51,7 +53,7 @@ int RunPrepared(TRunKind Kind, TEngine& Engine, TPrepare Prepare, TStart Start) 
             if (monitor.Progress(Sender.Progress()))
                 Sender.Cancel();
         });
-        const TRunResult result = Start();
+        const TRunResult result = (Engine.*Start)();
         monitor.Finish();
         return ReportRunResult(Kind, result);
     });

@@ -19,6 +19,5 @@ int RunSlice(const TCliOptions& Options) {
     if (Options.ProjectFileName)
         slicer.SetProjectFileName(AbsolutePath(*Options.ProjectFileName));
     slicer.SetPartsCount(Options.PartsCount);
-    return RunPrepared(TRunKind::Slice, slicer, PrepareSliceRun,
-                       [&slicer] { return slicer.SliceFile(); });
+    return RunPrepared(TRunKind::Slice, slicer, PrepareSliceRun, &TFileSlicer::SliceFile);
 }

@@ -44,6 +44,5 @@ int RunSplice(const TCliOptions& Options) {
         }
         splicer.SetOutputDir(dir);
     }
-    return RunPrepared(TRunKind::Splice, splicer, PrepareSpliceRun,
-                       [&splicer] { return splicer.SpliceFile(); });
+    return RunPrepared(TRunKind::Splice, splicer, PrepareSpliceRun, &TFileSplicer::SpliceFile);
 }
