@@ -16,3 +16,10 @@ enum class TRunResult : int {
     Cancelled = 1, // stopped by Cancel; what the run wrote is removed
     Done = 2,      // finished
 };
+
+// What the steps before a slicing or splicing run decided.
+enum class TRunStart {
+    Go,       // nothing stands in the way: the run may start
+    Declined, // the user answered No to replacing an existing file; nothing changed
+    Refused,  // a rule forbids the run; the reason has been shown
+};

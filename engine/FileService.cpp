@@ -30,8 +30,8 @@ int OpenChecked(const std::string& Path, int Flags, mode_t Mode = 0666) {
     return fd;
 }
 
-// Writes all Count bytes, retrying partial writes and interrupted calls; a write that moves
-// nothing means the device is full.
+} // namespace
+
 void WriteAll(int Fd, const char* Data, std::size_t Count, const std::string& Path) {
     while (Count > 0) {
         const ssize_t n = ::write(Fd, Data, Count);
@@ -47,6 +47,8 @@ void WriteAll(int Fd, const char* Data, std::size_t Count, const std::string& Pa
     }
 }
 
+namespace {
+
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -58,6 +60,11 @@ mode_t CurrentUmask() {
 bool FileExists(const std::string& Path) {
     struct stat st {};
     return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& Path) {
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FileIsReadOnly(const std::string& Path) {

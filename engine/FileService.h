@@ -10,6 +10,8 @@
 
 // True for an existing regular file (symbolic links followed); false for a directory.
 bool FileExists(const std::string& Path);
+// True for an existing directory (symbolic links followed).
+bool DirectoryExists(const std::string& Path);
 // True when the file exists and its owner write permission bit is clear.
 bool FileIsReadOnly(const std::string& Path);
 // Removes the file; false when it could not be removed (or did not exist).
@@ -20,6 +22,11 @@ bool IsSameFile(const std::string& A, const std::string& B);
 std::string ResolveSymbolicLink(const std::string& Path);
 // Renames From to To, replacing To; raises EInOutError on failure.
 void RenameFile(const std::string& From, const std::string& To);
+
+// Writes all Count bytes of Data to the open descriptor Fd, retrying partial writes and
+// interrupted calls; raises EInOutError naming Path on failure (a write that moves nothing
+// as "no space left").
+void WriteAll(int Fd, const char* Data, std::size_t Count, const std::string& Path);
 
 // Size of the disk buffer each TBlockFile allocates once when it is opened.
 std::size_t DiskBufferSize();

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileService.h"
+#include "ProjectConstants.h"
 
 #include <charconv>
 #include <climits>
@@ -10,9 +11,6 @@
 #include <cwctype>
 
 namespace {
-
-const std::string ProjectExt = ".spr";
-const std::string PartExt = ".spt";
 
 std::size_t NameStart(const std::string& Path) {
     const std::size_t slash = Path.rfind('/');
@@ -82,18 +80,18 @@ std::string ExtractFileDir(const std::string& Path) {
 }
 
 bool IsProjectFileName(const std::string& Path) {
-    return ExtractFileExt(Path) == ProjectExt;
+    return ExtractFileExt(Path) == ProjectFileExt;
 }
 
 std::string DefaultProjectName(const std::string& SourcePath) {
     const std::string ext = ExtractFileExt(SourcePath);
     const std::string base = SourcePath.substr(0, SourcePath.size() - ext.size());
     const std::string suffix = ext.empty() ? std::string() : UpperFirst(ext.substr(1));
-    return base + suffix + ProjectExt;
+    return base + suffix + ProjectFileExt;
 }
 
 std::string NormalizeProjectName(const std::string& Name) {
-    return IsProjectFileName(Name) ? Name : Name + ProjectExt;
+    return IsProjectFileName(Name) ? Name : Name + ProjectFileExt;
 }
 
 TFileNameList MakePartNames(const std::string& ProjectFileName, int PartsCount) {
@@ -103,7 +101,7 @@ TFileNameList MakePartNames(const std::string& ProjectFileName, int PartsCount) 
     TFileNameList names;
     names.reserve(PartsCount > 0 ? static_cast<std::size_t>(PartsCount) : 0);
     for (int i = 1; i <= PartsCount; ++i)
-        names.push_back(base + "(part " + std::to_string(i) + " of " + count + " )" + PartExt);
+        names.push_back(base + "(part " + std::to_string(i) + " of " + count + " )" + PartFileExt);
     return names;
 }
 

@@ -1,10 +1,8 @@
 #include "DelProjectFrm.h"
 
-#include "DeleteProject.h"
 #include "Forms.h"
 #include "MainFrm.h"
-#include "MessageBox.h"
-#include "ProjectFile.h"
+#include "ProjectDeletion.h"
 #include "Text.h"
 #include "ui_DelProjectFrm.h"
 
@@ -39,10 +37,8 @@ void TDelProjectForm::BtnBrowsePFNameClick() {
     if (!OpenDlgPFName.Execute(this))
         return;
     const std::string chosen = OpenDlgPFName.FileName;
-    if (!IsProjectFileName(chosen)) {
-        MessageDlg("Файл " + chosen + " не является главным файлом проекта", TMessageKind::Error);
+    if (!CheckProjectFileName(chosen))
         return;
-    }
     FProjectFileName = chosen;
     FUi->LEdtProjectFName->setText(ToQt(FProjectFileName));
     FUi->BtnDeletePrj->setEnabled(true);
@@ -55,23 +51,10 @@ void TDelProjectForm::BtnDeletePrjClick() {
         result = DeleteProject(project);
     } catch (...) {
         close();
-        MessageDlg("Невозможно удалить проект " + project, TMessageKind::Error);
+        ShowUserMessage(DeletionFailedMessage(project));
         throw;
     }
-    switch (result) {
-    case TDeleteResult::Deleted:
-        MessageDlg("Проект " + project + " успешно удалён", TMessageKind::Information);
-        break;
-    case TDeleteResult::ReadOnly:
-        MessageDlg("Невозможно удалить проект " + project +
-                       " имеющий файлы с атрибутом Только чтение",
-                   TMessageKind::Warning);
-        break;
-    case TDeleteResult::Failed:
-        MessageDlg("Невозможно удалить проект " + project, TMessageKind::Error);
-        break;
-    case TDeleteResult::NotFound:
-        break;
-    }
+    if (const auto message = DeletionMessage(result, project))
+        ShowUserMessage(*message);
     close();
 }

@@ -1,11 +1,10 @@
 #include "FSlicerFrm.h"
 
-#include "DeleteProject.h"
 #include "FSUtils.h"
-#include "FileService.h"
 #include "Forms.h"
-#include "MessageBox.h"
 #include "ProcessStateFrm.h"
+#include "ProjectConstants.h"
+#include "SliceRun.h"
 #include "SlicerHelpFrm.h"
 #include "Text.h"
 #include "ui_FSlicerFrm.h"
@@ -17,13 +16,6 @@ TFSlicerForm* FSlicerForm = nullptr;
 
 namespace {
 
-const TRunTexts SliceTexts{
-    QStringLiteral("Разделение файла"),
-    "Разделение файла прервано",
-    "Разделение файла прервано пользователем",
-    "Разделение файла успешно завершено",
-};
-
 constexpr int DialogOptions = TOpenDialog::HideReadOnly | TOpenDialog::EnableSizing;
 
 } // namespace
@@ -32,6 +24,7 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     : QDialog(Owner)
     , FUi(std::make_unique<Ui::TFSlicerForm>()) {
     FUi->setupUi(this);
+    FUi->TrackBarFParts->setRange(MinPartsCount, MaxPartsCount);
     UseDesignedFontSizes(this);
     SetDialogBorder(this);
     CenterOnScreen(this);
@@ -115,33 +108,9 @@ void TFSlicerForm::SlicerProgress() {
 }
 
 void TFSlicerForm::BtnSliceFileClick() {
-    ReportInterruption(SliceTexts.Interrupted, [this] {
-        // A project that would overwrite or delete its own source is refused first.
-        if (!PassesEngineCheck([this] { FSlicer->CheckOutputIsNotSource(); }))
+    ReportInterruption(TRunKind::Slice, [this] {
+        if (PrepareSliceRun(*FSlicer) != TRunStart::Go)
             return;
-        const std::string project = FSlicer->ProjectFileName();
-        if (FileExists(project) && !ReplaceProject(project))
-            return;
-        RunWithProgressWindow(this, SliceTexts, [this] { return FSlicer->SliceFile(); });
+        RunWithProgressWindow(this, TRunKind::Slice, [this] { return FSlicer->SliceFile(); });
     });
-}
-
-bool TFSlicerForm::ReplaceProject(const std::string& ProjectFileName) {
-    if (!MessageDlg("Проект " + ProjectFileName + " уже существует. Заменить его?",
-                    TMessageKind::Confirmation))
-        return false;
-    switch (DeleteProject(ProjectFileName)) {
-    case TDeleteResult::Failed:
-        MessageDlg("Невозможно перезаписать проект " + ProjectFileName, TMessageKind::Error);
-        return false;
-    case TDeleteResult::ReadOnly:
-        MessageDlg("Невозможно перезаписать проект " + ProjectFileName +
-                       " имеющий файлы с атрибутом Только чтение",
-                   TMessageKind::Warning);
-        return false;
-    case TDeleteResult::NotFound:
-    case TDeleteResult::Deleted:
-        break;
-    }
-    return true;
 }

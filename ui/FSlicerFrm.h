@@ -8,7 +8,6 @@
 #include <QDialog>
 
 #include <memory>
-#include <string>
 
 namespace Ui {
 class TFSlicerForm;
@@ -32,7 +31,6 @@ private:
 
     void ShowSource();
     void ShowPartsCount();
-    bool ReplaceProject(const std::string& ProjectFileName);
 
     std::unique_ptr<Ui::TFSlicerForm> FUi;
     std::unique_ptr<TFileSlicer> FSlicer;

@@ -1,12 +1,11 @@
 #include "FSplicerFrm.h"
 
 #include "FSUtils.h"
-#include "FileService.h"
 #include "Forms.h"
-#include "MessageBox.h"
 #include "OwnerDrawList.h"
 #include "ProcessStateFrm.h"
 #include "ProjectFile.h"
+#include "SpliceRun.h"
 #include "SplicerHelpFrm.h"
 #include "Text.h"
 #include "ui_FSplicerFrm.h"
@@ -18,13 +17,6 @@
 TFSplicerForm* FSplicerForm = nullptr;
 
 namespace {
-
-const TRunTexts SpliceTexts{
-    QStringLiteral("Склеивание файла"),
-    "Склеивание файла прервано",
-    "Склеивание файла прервано пользователем",
-    "Склеивание файла успешно завершено",
-};
 
 constexpr int ListItemHeight = 15;
 constexpr int GlyphSize = 11;
@@ -165,22 +157,9 @@ void TFSplicerForm::SplicerProgress() {
 }
 
 void TFSplicerForm::BtnSpliceFileClick() {
-    ReportInterruption(SpliceTexts.Interrupted, [this] {
-        // A target that is the project file or one of its parts is refused first.
-        if (!PassesEngineCheck([this] { FSplicer->CheckTargetIsNotInProject(); }))
+    ReportInterruption(TRunKind::Splice, [this] {
+        if (PrepareSpliceRun(*FSplicer) != TRunStart::Go)
             return;
-        const std::string target = FSplicer->TargetFileName();
-        if (FileExists(target)) {
-            if (!MessageDlg("Файл " + target + " уже существует. Заменить его?",
-                            TMessageKind::Confirmation))
-                return;
-            if (FileIsReadOnly(target)) {
-                MessageDlg("Невозможно перезаписать Файл " + target +
-                               " имеющий атрибут Только чтение",
-                           TMessageKind::Warning);
-                return;
-            }
-        }
-        RunWithProgressWindow(this, SpliceTexts, [this] { return FSplicer->SpliceFile(); });
+        RunWithProgressWindow(this, TRunKind::Splice, [this] { return FSplicer->SpliceFile(); });
     });
 }

@@ -1,9 +1,7 @@
 #include "ProcessStateFrm.h"
 
-#include "Errors.h"
 #include "Forms.h"
 #include "MainFrm.h"
-#include "MessageBox.h"
 #include "ui_ProcessStateFrm.h"
 
 #include <QCloseEvent>
@@ -75,8 +73,7 @@ void TProcessStateForm::FormDestroy() {
         ProcessStateForm = nullptr;
 }
 
-void RunWithProgressWindow(QDialog* Dialog, const TRunTexts& Texts,
-                           const std::function<TRunResult()>& Run) {
+void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<TRunResult()>& Run) {
     if (!ProcessStateForm)
         ProcessStateForm = new TProcessStateForm(Dialog); // owned by Dialog
     TRefuseClose refuseClose;
@@ -94,19 +91,9 @@ void RunWithProgressWindow(QDialog* Dialog, const TRunTexts& Texts,
     // A window owned by a disabled widget is disabled with it; the progress window must
     // stay usable, it is the only way to stop the run.
     ProcessStateForm->setEnabled(true);
-    ProcessStateForm->Label1->setText(Texts.Label);
+    ProcessStateForm->Label1->setText(QString::fromStdString(RunLabel(Kind)));
     ProcessStateForm->show();
-    switch (Run()) {
-    case TRunResult::NotDone:
-        MessageDlg(Texts.Interrupted, TMessageKind::Error);
-        break;
-    case TRunResult::Cancelled:
-        MessageDlg(Texts.Cancelled, TMessageKind::Warning);
-        break;
-    case TRunResult::Done:
-        MessageDlg(Texts.Done, TMessageKind::Information);
-        break;
-    }
+    ShowUserMessage(RunResultMessage(Kind, Run()));
 }
 
 bool ReportProgress(int Percent) {
@@ -116,21 +103,11 @@ bool ReportProgress(int Percent) {
     return ProcessStateForm->FCancelRequested;
 }
 
-bool PassesEngineCheck(const std::function<void()>& Check) {
-    try {
-        Check();
-        return true;
-    } catch (const EEngineError& E) {
-        MessageDlg(E.what(), TMessageKind::Error);
-        return false;
-    }
-}
-
-void ReportInterruption(const std::string& Interrupted, const std::function<void()>& Handler) {
+void ReportInterruption(TRunKind Kind, const std::function<void()>& Handler) {
     try {
         Handler();
     } catch (...) {
-        MessageDlg(Interrupted, TMessageKind::Error);
+        ShowUserMessage(RunInterruptedMessage(Kind));
         throw;
     }
 }

@@ -3,6 +3,7 @@
 // and splicer dialogs share.
 
 #include "EngineTypes.h"
+#include "RunMessages.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -12,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace Ui {
 class TProcessStateForm;
@@ -47,29 +47,16 @@ private:
 
 extern TProcessStateForm* ProcessStateForm;
 
-// The texts of one kind of run.
-struct TRunTexts {
-    QString Label;           // shown in the progress window while the run goes on
-    std::string Interrupted; // result NotDone, or an error: error box
-    std::string Cancelled;   // result Cancelled: warning box
-    std::string Done;        // result Done: information box
-};
-
 // Runs Run under the stop handshake: creates the progress window owned by Dialog (unless one
-// exists), disables Dialog, shows the window with Texts.Label and reports Run's result.
+// exists), disables Dialog, shows the window with the label of Kind and reports Run's result.
 // Afterwards, on every path, releases the progress window, enables Dialog, brings it to the
 // front and closes it.
-void RunWithProgressWindow(QDialog* Dialog, const TRunTexts& Texts,
-                           const std::function<TRunResult()>& Run);
+void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<TRunResult()>& Run);
 
 // The progress handler's part of the handshake: moves the bar to Percent and returns true
 // when the user asked to stop.
 bool ReportProgress(int Percent);
 
-// Runs an engine's check made before anything is asked or written: true when it passes; a
-// refusal (EEngineError) is shown in an error box and gives false.
-bool PassesEngineCheck(const std::function<void()>& Check);
-
-// Runs Handler; when it raises, shows Interrupted in an error box and raises again, so the
-// application's default error report follows with the error's own text.
-void ReportInterruption(const std::string& Interrupted, const std::function<void()>& Handler);
+// Runs Handler; when it raises, shows the interruption of a run of Kind in an error box and
+// raises again, so the application's default error report follows with the error's own text.
+void ReportInterruption(TRunKind Kind, const std::function<void()>& Handler);

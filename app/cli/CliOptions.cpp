@@ -1,13 +1,13 @@
 #include "CliOptions.h"
 
+#include "ProjectConstants.h"
+
 #include <charconv>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace {
-
-constexpr int MinParts = 2;
-constexpr int MaxParts = 50;
 
 TCliCommand CommandByName(const std::string& Name) {
     if (Name == "slice")
@@ -25,8 +25,10 @@ int ParsePartsCount(const std::string& Text) {
     int value = 0;
     const char* end = Text.data() + Text.size();
     auto [ptr, ec] = std::from_chars(Text.data(), end, value);
-    if (Text.empty() || ec != std::errc{} || ptr != end || value < MinParts || value > MaxParts)
-        throw EUsageError("число частей должно быть целым от 2 до 50, а не «" + Text + "»");
+    if (Text.empty() || ec != std::errc{} || ptr != end || value < MinPartsCount ||
+        value > MaxPartsCount)
+        throw EUsageError("число частей должно быть целым от " + std::to_string(MinPartsCount) +
+                          " до " + std::to_string(MaxPartsCount) + ", а не «" + Text + "»");
     return value;
 }
 
@@ -144,7 +146,9 @@ std::string HelpText() {
            UsageText() +
            "\n"
            "Команды:\n"
-           "  slice   разделить файл SOURCE на N частей (от 2 до 50, по умолчанию 2);\n"
+           "  slice   разделить файл SOURCE на N частей (от " +
+           std::to_string(MinPartsCount) + " до " + std::to_string(MaxPartsCount) +
+           ", по умолчанию 2);\n"
            "          рядом с проектом PROJECT (*.spr) создаются части (*.spt).\n"
            "          По умолчанию проект называется по файлу: Documents.zip -> DocumentsZip.spr.\n"
            "  splice  склеить файл проекта PROJECT в директорию DIR\n"

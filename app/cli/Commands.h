@@ -1,54 +1,60 @@
 #pragma once
 // The four commands of fileslicer-cli. Each returns the program's exit status (TExitCode)
-// and reports its outcome with the texts of the window program's dialogs.
+// and reports its outcome with the messages both programs share.
 
 #include "CliOptions.h"
 #include "EngineTypes.h"
+#include "RunMessages.h"
 #include "RunMonitor.h"
 #include "StopSignal.h"
 
-#include <optional>
+#include <functional>
 #include <string>
 
-// Cuts Options.Path into a project (Options.PartsCount, Options.ProjectFileName,
-// Options.Force). An existing project is replaced only when forced or confirmed.
+// Cuts Options.Path into a project (Options.PartsCount, Options.ProjectFileName). An
+// existing project is replaced only when the console hook's question is answered Yes.
 int RunSlice(const TCliOptions& Options);
 // Joins the project Options.Path into Options.OutputDir (default: the project's directory).
-// An existing target is replaced only when forced or confirmed; a read-only one never.
+// An existing target is replaced only when the question is answered Yes; a read-only one never.
 int RunSplice(const TCliOptions& Options);
 // Deletes the project Options.Path, parts and all, unless any of its files is read-only.
 int RunDelete(const TCliOptions& Options);
 // Lists the project Options.Path on standard output; ExitDone only when every part exists.
 int RunInfo(const TCliOptions& Options);
 
-// The outcome texts of one kind of run, as the window program's dialogs word them.
-struct TRunTexts {
-    std::string Interrupted; // not done, or failed
-    std::string Cancelled;   // stopped by a signal
-    std::string Done;        // success, on standard output
-};
-// Reports Result with Texts and returns the exit status that goes with it.
-int ReportRunResult(TRunResult Result, const TRunTexts& Texts);
-// Reports a stop that came before the run started; returns ExitStopped.
-int StoppedBeforeStart(const TRunTexts& Texts);
+// True when the project file Project exists; otherwise says "Файл проекта … не найден".
+bool ProjectFileFound(const std::string& Project);
 
-// Runs a slicing or splicing engine's Start() under a TRunMonitor: the progress bar on a
-// terminal, and a stop signal passed on as the engine's Cancel. Reports the result.
-template <class TEngine, class TStart>
-int RunMonitored(TEngine& Engine, TStart Start, const TRunTexts& Texts) {
-    if (StopRequested())
-        return StoppedBeforeStart(Texts);
-    TRunMonitor monitor(Engine.FileSize());
-    Engine.SetOnProgress([&monitor](TEngine& Sender) {
-        if (monitor.Progress(Sender.Progress()))
-            Sender.Cancel();
+// Shows the message for Result of a run of Kind and returns the exit status that goes with it.
+int ReportRunResult(TRunKind Kind, TRunResult Result);
+// The exit status of a run of Kind that its preparation held back (Start is not Go): a No
+// that a stop signal gave counts as a stop (and says so), anything else as not done.
+int NotStartedStatus(TRunKind Kind, TRunStart Start);
+
+// Runs Steps and returns their exit status. When they raise, reports the error as the window
+// program does (Failure, then the error's own text) and returns ExitNotDone.
+int ReportingErrors(const TUserMessage& Failure, const std::function<int()>& Steps);
+
+// Takes a run of Kind through the steps before it that both programs share (Prepare, e.g.
+// PrepareSliceRun), then runs (Engine.*Start)() under a TRunMonitor: the progress bar on a
+// terminal, and a stop signal passed on as the engine's Cancel. Reports every outcome and
+// returns its exit status.
+template <class TEngine>
+int RunPrepared(TRunKind Kind, TEngine& Engine, TRunStart (*Prepare)(const TEngine&),
+                TRunResult (TEngine::*Start)()) {
+    return ReportingErrors(RunInterruptedMessage(Kind), [&] {
+        const TRunStart start = Prepare(Engine);
+        if (start != TRunStart::Go)
+            return NotStartedStatus(Kind, start);
+        if (StopRequested())
+            return ReportRunResult(Kind, TRunResult::Cancelled);
+        TRunMonitor monitor(Engine.FileSize());
+        Engine.SetOnProgress([&monitor](TEngine& Sender) {
+            if (monitor.Progress(Sender.Progress()))
+                Sender.Cancel();
+        });
+        const TRunResult result = (Engine.*Start)();
+        monitor.Finish();
+        return ReportRunResult(Kind, result);
     });
-    const TRunResult result = Start();
-    monitor.Finish();
-    return ReportRunResult(result, Texts);
 }
-
-// Asks Question about replacing an existing file; --force (Force) answers Yes at once.
-// Returns nothing when the file is to be replaced, otherwise the exit status: not done for
-// No, stopped (reported with Texts) for a stop signal.
-std::optional<int> RefuseToReplace(const std::string& Question, bool Force, const TRunTexts& Texts);

@@ -1,5 +1,7 @@
 #include "ConsoleIO.h"
 
+#include "Errors.h"
+#include "FileService.h"
 #include "StopSignal.h"
 #include "UserHooks.h"
 
@@ -16,24 +18,18 @@ namespace {
 bool StatusLineShown = false;
 TShowMessageHook PreviousShowHook;
 
-void WriteAll(int Fd, const std::string& Text) {
-    const char* data = Text.data();
-    std::size_t left = Text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(Fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // nowhere left to report a failing standard error
-        data += n;
-        left -= static_cast<std::size_t>(n);
+void WriteText(int Fd, const std::string& Text) {
+    try {
+        WriteAll(Fd, Text.data(), Text.size(), "stderr");
+    } catch (const EInOutError&) {
+        // nowhere left to report a failing standard error
     }
 }
 
 // Clears the status line so that a message starts at the left margin on a line of its own.
 void ClearStatusLine() {
     if (StatusLineShown)
-        WriteAll(STDERR_FILENO, "\r\033[K");
+        WriteText(STDERR_FILENO, "\r\033[K");
     StatusLineShown = false;
 }
 
@@ -96,10 +92,10 @@ bool IsYes(std::string Answer) {
     return false;
 }
 
-bool ShowConsoleMessage(const std::string& Text, TMessageKind Kind) {
+bool ShowConsoleMessage(const std::string& Text, TMessageKind Kind, bool AnswerYes) {
     switch (Kind) {
     case TMessageKind::Confirmation:
-        return AskYesNo(Text);
+        return AnswerYes || AskYesNo(Text);
     case TMessageKind::Information:
         WriteOut(Text);
         return false;
@@ -123,7 +119,7 @@ void WriteOut(const std::string& Line) {
 void WriteErr(const std::string& Line) {
     ClearStatusLine();
     std::fflush(stdout);
-    WriteAll(STDERR_FILENO, Line + "\n");
+    WriteText(STDERR_FILENO, Line + "\n");
 }
 
 bool AskYesNo(const std::string& Question) {
@@ -134,11 +130,11 @@ bool AskYesNo(const std::string& Question) {
     }
     ClearStatusLine();
     std::fflush(stdout);
-    WriteAll(STDERR_FILENO, Question + " [y/N] ");
+    WriteText(STDERR_FILENO, Question + " [y/N] ");
     std::string answer;
     const TReadResult result = ReadAnswer(answer);
     if (result != TReadResult::Line)
-        WriteAll(STDERR_FILENO, "\n");
+        WriteText(STDERR_FILENO, "\n");
     return result == TReadResult::Line && IsYes(answer);
 }
 
@@ -152,18 +148,20 @@ int StatusLineColumns() {
 }
 
 void DrawStatusLine(const std::string& Text) {
-    WriteAll(STDERR_FILENO, "\r" + Text + "\033[K");
+    WriteText(STDERR_FILENO, "\r" + Text + "\033[K");
     StatusLineShown = true;
 }
 
 void EndStatusLine() {
     if (StatusLineShown)
-        WriteAll(STDERR_FILENO, "\n");
+        WriteText(STDERR_FILENO, "\n");
     StatusLineShown = false;
 }
 
-TConsoleHooks::TConsoleHooks() {
-    PreviousShowHook = SetShowMessageHook(ShowConsoleMessage);
+TConsoleHooks::TConsoleHooks(bool AnswerYes) {
+    PreviousShowHook = SetShowMessageHook([AnswerYes](const std::string& Text, TMessageKind Kind) {
+        return ShowConsoleMessage(Text, Kind, AnswerYes);
+    });
 }
 
 TConsoleHooks::~TConsoleHooks() {

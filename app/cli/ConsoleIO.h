@@ -22,11 +22,12 @@ void DrawStatusLine(const std::string& Text);
 // Ends the status line, leaving its last text on the screen.
 void EndStatusLine();
 
-// Installs the engine's message hook: its boxes become lines on standard error, its
-// questions go to AskYesNo. Restores the previous hook when destroyed.
+// Installs the engine's message hook: information becomes a line on standard output, errors
+// and warnings lines on standard error; a question is answered Yes at once when AnswerYes
+// (--force), else by AskYesNo. Restores the previous hook when destroyed.
 class TConsoleHooks {
 public:
-    TConsoleHooks();
+    explicit TConsoleHooks(bool AnswerYes);
     ~TConsoleHooks();
     TConsoleHooks(const TConsoleHooks&) = delete;
     TConsoleHooks& operator=(const TConsoleHooks&) = delete;

@@ -1,31 +1,35 @@
 #include "Commands.h"
 
 #include "ConsoleIO.h"
-#include "StopSignal.h"
 
-std::optional<int> RefuseToReplace(const std::string& Question, bool Force,
-                                   const TRunTexts& Texts) {
-    if (Force || AskYesNo(Question))
-        return std::nullopt;
-    return StopRequested() ? StoppedBeforeStart(Texts) : ExitNotDone;
-}
+#include <exception>
 
-int ReportRunResult(TRunResult Result, const TRunTexts& Texts) {
+int ReportRunResult(TRunKind Kind, TRunResult Result) {
+    ShowUserMessage(RunResultMessage(Kind, Result));
     switch (Result) {
-    case TRunResult::NotDone:
-        WriteErr(Texts.Interrupted);
-        return ExitNotDone;
-    case TRunResult::Cancelled:
-        WriteErr(Texts.Cancelled);
-        return ExitStopped;
     case TRunResult::Done:
-        WriteOut(Texts.Done);
         return ExitDone;
+    case TRunResult::Cancelled:
+        return ExitStopped;
+    case TRunResult::NotDone:
+        break;
     }
     return ExitNotDone;
 }
 
-int StoppedBeforeStart(const TRunTexts& Texts) {
-    WriteErr(Texts.Cancelled);
-    return ExitStopped;
+int NotStartedStatus(TRunKind Kind, TRunStart Start) {
+    // A stop signal while the question waited answers it No.
+    if (Start == TRunStart::Declined && StopRequested())
+        return ReportRunResult(Kind, TRunResult::Cancelled);
+    return ExitNotDone;
+}
+
+int ReportingErrors(const TUserMessage& Failure, const std::function<int()>& Steps) {
+    try {
+        return Steps();
+    } catch (const std::exception& error) {
+        ShowUserMessage(Failure);
+        WriteErr(error.what());
+        return ExitNotDone;
+    }
 }

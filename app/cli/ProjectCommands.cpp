@@ -1,64 +1,46 @@
 #include "Commands.h"
 
 #include "ConsoleIO.h"
-#include "DeleteProject.h"
 #include "FSUtils.h"
 #include "FileService.h"
+#include "ProjectDeletion.h"
 #include "ProjectFile.h"
 
 #include <exception>
 
 namespace {
 
-// Refuses a name that is not a project's main file; true when it is one.
-bool CheckProjectName(const std::string& Path) {
-    if (IsProjectFileName(Path))
-        return true;
-    WriteErr("Файл " + Path + " не является главным файлом проекта");
-    return false;
-}
-
-int DeleteChecked(const std::string& P) {
-    switch (DeleteProject(P)) {
-    case TDeleteResult::Deleted:
-        WriteOut("Проект " + P + " успешно удалён");
-        return ExitDone;
-    case TDeleteResult::ReadOnly:
-        WriteErr("Невозможно удалить проект " + P + " имеющий файлы с атрибутом Только чтение");
-        return ExitNotDone;
-    case TDeleteResult::Failed:
-        WriteErr("Невозможно удалить проект " + P);
-        return ExitNotDone;
-    case TDeleteResult::NotFound:
-        WriteErr("Файл проекта " + P + " не найден");
-        return ExitNotDone;
-    }
-    return ExitNotDone;
+void SayProjectFileMissing(const std::string& Project) {
+    WriteErr("Файл проекта " + Project + " не найден");
 }
 
 } // namespace
 
+bool ProjectFileFound(const std::string& Project) {
+    if (FileExists(Project))
+        return true;
+    SayProjectFileMissing(Project);
+    return false;
+}
+
 int RunDelete(const TCliOptions& Options) {
     const std::string project = AbsolutePath(Options.Path);
-    if (!CheckProjectName(project))
+    if (!CheckProjectFileName(project))
         return ExitNotDone;
-    try {
-        return DeleteChecked(project);
-    } catch (const std::exception& error) {
-        WriteErr("Невозможно удалить проект " + project);
-        WriteErr(error.what());
-        return ExitNotDone;
-    }
+    return ReportingErrors(DeletionFailedMessage(project), [&project] {
+        const TDeleteResult result = DeleteProject(project);
+        if (const auto message = DeletionMessage(result, project))
+            ShowUserMessage(*message);
+        if (result == TDeleteResult::NotFound)
+            SayProjectFileMissing(project);
+        return result == TDeleteResult::Deleted ? ExitDone : ExitNotDone;
+    });
 }
 
 int RunInfo(const TCliOptions& Options) {
     const std::string project = AbsolutePath(Options.Path);
-    if (!CheckProjectName(project))
+    if (!CheckProjectFileName(project) || !ProjectFileFound(project))
         return ExitNotDone;
-    if (!FileExists(project)) {
-        WriteErr("Файл проекта " + project + " не найден");
-        return ExitNotDone;
-    }
     TProject contents;
     try {
         contents = ReadProject(project);

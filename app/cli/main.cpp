@@ -38,16 +38,21 @@ int Run(const TCliOptions& Options) {
 int main(int argc, char* argv[]) {
     std::setlocale(LC_ALL, "");
     InstallStopHandlers();
-    TConsoleHooks hooks;
 
-    int status = ExitNotDone;
+    TCliOptions options;
     try {
-        status = Run(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+        options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const EUsageError& error) {
         WriteErr(std::string("fileslicer-cli: ") + error.what());
         std::fputs(UsageText().c_str(), stderr);
         std::fputs("Подробнее: fileslicer-cli --help\n", stderr);
         return ExitUsage;
+    }
+    const TConsoleHooks hooks(options.Force);
+
+    int status = ExitNotDone;
+    try {
+        status = Run(options);
     } catch (const std::exception& error) {
         WriteErr(std::string("fileslicer-cli: ") + error.what());
         status = ExitNotDone;

@@ -125,6 +125,8 @@ struct TOutputIsSource {
     const char* Project; // -p argument; the source is data.spr, linked as alias.spr
 };
 
+// Only the reason is shown, as in the slicer dialog: the refusal is no interrupted run.
+
 void PrintTo(const TOutputIsSource& Row, std::ostream* Out) {
     *Out << Row.Name;
 }
@@ -138,8 +140,8 @@ TEST_P(CliOutputIsSourceTest, SliceRefusesBeforeAnythingIsAskedOrDeleted) {
     const TCliResult r = Run({"slice", "data.spr", "-p", GetParam().Project, "--force"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
-    EXPECT_TRUE(r.Err.starts_with("Разделение файла прервано\n")) << r.Err;
-    EXPECT_GT(r.Err.size(), std::string("Разделение файла прервано\n").size());
+    EXPECT_EQ(r.Err, "Невозможно разделить файл " + Abs("data.spr") + ": файл " +
+                         Abs(GetParam().Project) + " совпадает с разделяемым файлом\n");
     EXPECT_EQ(ReadFile(Dir / "data.spr"), "precious\r\n");
     EXPECT_EQ(Dir.List(), (std::vector<std::string>{"alias.spr", "data.spr"}));
 }
@@ -236,7 +238,8 @@ TEST_F(CliTest, ForcedSpliceNeverWritesOverItsOwnProjectFile) {
 
     const TCliResult r = Run({"splice", "proj/p.spr", "--force"});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(r.Err.starts_with("Склеивание файла прервано\n")) << r.Err;
+    EXPECT_EQ(r.Err, "Невозможно склеить файл " + Abs("proj/p.spr") +
+                         ": он является файлом проекта " + Abs("proj/p.spr") + "\n");
     EXPECT_EQ(ReadFile(Dir / "proj/p.spr"), project);
     EXPECT_EQ(Dir.List("proj").size(), 3u);
 }

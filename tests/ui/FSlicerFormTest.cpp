@@ -177,7 +177,9 @@ TEST_F(FSlicerFormTest, ProjectThatWouldOverwriteItsSourceIsRefused) {
     ASSERT_EQ(Text(FForm.get(), "LEdtProjectFName"), source);
     Click(FForm.get(), "BtnSliceFile");
 
-    ASSERT_EQ(User.Boxes.size(), 1u);
+    ASSERT_EQ(User.Boxes.size(), 1u); // the reason alone, as fileslicer-cli shows it
+    EXPECT_EQ(User.Boxes[0].Text, "Невозможно разделить файл " + source + ": файл " + source +
+                                      " совпадает с разделяемым файлом");
     EXPECT_EQ(User.Boxes[0].Caption, "Ошибка");
     EXPECT_FALSE(User.Boxes[0].YesNo);
     EXPECT_TRUE(FForm->isVisible());

@@ -1,0 +1,20 @@
+#pragma once
+// What deleting a project says to the user, the same in both programs, and the refusal of a
+// file that is not a project's main file.
+
+#include "DeleteProject.h"
+#include "RunMessages.h"
+
+#include <optional>
+#include <string>
+
+// True when Path names a project's main file (its extension is exactly ".spr"); otherwise
+// shows NotProjectFileRefusal(Path) and gives false.
+bool CheckProjectFileName(const std::string& Path);
+// The refusal of a chosen file Path that is not a project's main file.
+TUserMessage NotProjectFileRefusal(const std::string& Path);
+
+// The message for DeleteProject's Result on project P; nothing for NotFound.
+std::optional<TUserMessage> DeletionMessage(TDeleteResult Result, const std::string& P);
+// The error shown when DeleteProject raised on P, before the error's own text.
+TUserMessage DeletionFailedMessage(const std::string& P);

@@ -1,0 +1,36 @@
+#pragma once
+// What a run and the steps around it say to the user, the same in both programs: the kind of
+// box and its text. Each program presents a message its own way (a box, a line on a console).
+
+#include "EngineTypes.h"
+#include "UserHooks.h"
+
+#include <functional>
+#include <string>
+
+// A message for the user: which kind of box, and its text.
+struct TUserMessage {
+    TMessageKind Kind{};
+    std::string Text;
+    bool operator==(const TUserMessage&) const = default;
+};
+
+// Shows Message through the engine's message hook; true only when a Confirmation was
+// answered Yes.
+bool ShowUserMessage(const TUserMessage& Message);
+
+// The two kinds of run that copy a file while progress is shown.
+enum class TRunKind { Slice, Splice };
+
+// What the progress display says while a run of Kind goes on ("Разделение файла").
+std::string RunLabel(TRunKind Kind);
+// The message for a finished run of Kind: NotDone an error ("… прервано"), Cancelled a
+// warning ("… прервано пользователем"), Done information ("… успешно завершено").
+TUserMessage RunResultMessage(TRunKind Kind, TRunResult Result);
+// The error shown when a run of Kind raised, before the error's own text ("… прервано").
+TUserMessage RunInterruptedMessage(TRunKind Kind);
+
+// Runs an engine check made before anything is asked or written (CheckOutputIsNotSource,
+// CheckTargetIsNotInProject): true when it passes. A refusal (EEngineError) is shown as an
+// error with its reason alone and gives false; any other error is raised.
+bool PassesCheck(const std::function<void()>& Check);

@@ -1,0 +1,20 @@
+#pragma once
+// The steps of a splicing run that come before the copy, taken the same way by both programs.
+
+#include "EngineTypes.h"
+#include "FileSplicer.h"
+#include "RunMessages.h"
+
+#include <string>
+
+// Takes the steps before Splicer.SpliceFile(), in this order: refuses a target that is the
+// project file or one of its parts (an error with the reason; nothing asked); when the
+// target exists, asks through the Confirmation hook whether to replace it, then refuses a
+// read-only target. Returns Go when the run may start, Declined after a No, Refused after
+// the refusal has been shown; changes nothing on disk.
+TRunStart PrepareSpliceRun(const TFileSplicer& Splicer);
+
+// The question asked before an existing Target is replaced.
+TUserMessage ReplaceTargetQuestion(const std::string& Target);
+// The refusal to replace a read-only Target.
+TUserMessage ReadOnlyTargetRefusal(const std::string& Target);

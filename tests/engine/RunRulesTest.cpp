@@ -1,0 +1,365 @@
+// The rules around a run that both programs present: every outcome's kind and text, and the
+// steps before a slice or splice on real files (what is asked, refused, and left on disk).
+
+#include "Errors.h"
+#include "FileSlicer.h"
+#include "FileSplicer.h"
+#include "ProjectDeletion.h"
+#include "RecordingHooks.h"
+#include "RunMessages.h"
+#include "SliceRun.h"
+#include "SpliceRun.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const TMessageKind Error = TMessageKind::Error;
+const TMessageKind Warning = TMessageKind::Warning;
+const TMessageKind Information = TMessageKind::Information;
+const TMessageKind Question = TMessageKind::Confirmation;
+
+const std::string P = "/d/p.spr";
+
+struct TOutcome {
+    const char* Name;
+    std::function<std::optional<TUserMessage>()> Message;
+    std::optional<TUserMessage> Expected;
+};
+
+void PrintTo(const TOutcome& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class RunOutcomeTest : public testing::TestWithParam<TOutcome> {};
+
+TEST_P(RunOutcomeTest, HasItsKindAndText) {
+    EXPECT_EQ(GetParam().Message(), GetParam().Expected);
+}
+
+TOutcome Run(const char* Name, TRunKind Kind, TRunResult Result, TMessageKind Expected,
+             const std::string& Text) {
+    return {Name, [=] { return RunResultMessage(Kind, Result); }, TUserMessage{Expected, Text}};
+}
+
+TOutcome Deletion(const char* Name, TDeleteResult Result, std::optional<TUserMessage> Expected) {
+    return {Name, [=] { return DeletionMessage(Result, P); }, Expected};
+}
+
+TOutcome Replacement(const char* Name, TDeleteResult Result, std::optional<TUserMessage> Expected) {
+    return {Name, [=] { return ReplaceProjectRefusal(Result, P); }, Expected};
+}
+
+const std::string ReadOnlyFiles = " имеющий файлы с атрибутом Только чтение";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, RunOutcomeTest,
+    testing::Values(
+        Run("SliceDone", TRunKind::Slice, TRunResult::Done, Information,
+            "Разделение файла успешно завершено"),
+        Run("SliceCancelled", TRunKind::Slice, TRunResult::Cancelled, Warning,
+            "Разделение файла прервано пользователем"),
+        Run("SliceNotDone", TRunKind::Slice, TRunResult::NotDone, Error,
+            "Разделение файла прервано"),
+        Run("SpliceDone", TRunKind::Splice, TRunResult::Done, Information,
+            "Склеивание файла успешно завершено"),
+        Run("SpliceCancelled", TRunKind::Splice, TRunResult::Cancelled, Warning,
+            "Склеивание файла прервано пользователем"),
+        Run("SpliceNotDone", TRunKind::Splice, TRunResult::NotDone, Error,
+            "Склеивание файла прервано"),
+        TOutcome{"SliceRaised", [] { return RunInterruptedMessage(TRunKind::Slice); },
+                 TUserMessage{Error, "Разделение файла прервано"}},
+        TOutcome{"SpliceRaised", [] { return RunInterruptedMessage(TRunKind::Splice); },
+                 TUserMessage{Error, "Склеивание файла прервано"}},
+        Deletion("DeleteDeleted", TDeleteResult::Deleted,
+                 TUserMessage{Information, "Проект " + P + " успешно удалён"}),
+        Deletion("DeleteReadOnly", TDeleteResult::ReadOnly,
+                 TUserMessage{Warning, "Невозможно удалить проект " + P + ReadOnlyFiles}),
+        Deletion("DeleteFailed", TDeleteResult::Failed,
+                 TUserMessage{Error, "Невозможно удалить проект " + P}),
+        Deletion("DeleteNotFound", TDeleteResult::NotFound, std::nullopt),
+        TOutcome{"DeleteRaised", [] { return DeletionFailedMessage(P); },
+                 TUserMessage{Error, "Невозможно удалить проект " + P}},
+        Replacement("ReplaceDeleted", TDeleteResult::Deleted, std::nullopt),
+        Replacement("ReplaceNotFound", TDeleteResult::NotFound, std::nullopt),
+        Replacement("ReplaceReadOnly", TDeleteResult::ReadOnly,
+                    TUserMessage{Warning, "Невозможно перезаписать проект " + P + ReadOnlyFiles}),
+        Replacement("ReplaceFailed", TDeleteResult::Failed,
+                    TUserMessage{Error, "Невозможно перезаписать проект " + P}),
+        TOutcome{"ReplaceProjectQuestion", [] { return ReplaceProjectQuestion(P); },
+                 TUserMessage{Question, "Проект " + P + " уже существует. Заменить его?"}},
+        TOutcome{"ReplaceTargetQuestion", [] { return ReplaceTargetQuestion("/d/a.bin"); },
+                 TUserMessage{Question, "Файл /d/a.bin уже существует. Заменить его?"}},
+        TOutcome{
+            "ReadOnlyTarget", [] { return ReadOnlyTargetRefusal("/d/a.bin"); },
+            TUserMessage{Warning,
+                         "Невозможно перезаписать Файл /d/a.bin имеющий атрибут Только чтение"}},
+        TOutcome{"NotAProjectFile", [] { return NotProjectFileRefusal("/d/notes.txt"); },
+                 TUserMessage{Error, "Файл /d/notes.txt не является главным файлом проекта"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(RunLabel, NamesTheRun) {
+    EXPECT_EQ(RunLabel(TRunKind::Slice), "Разделение файла");
+    EXPECT_EQ(RunLabel(TRunKind::Splice), "Склеивание файла");
+}
+
+// "{dir}" in Text stands for the test's directory.
+std::string InDir(std::string Text, const std::string& Dir) {
+    for (std::size_t at; (at = Text.find("{dir}")) != std::string::npos;)
+        Text.replace(at, 5, Dir);
+    return Text;
+}
+
+struct TExpectedMessage {
+    TMessageKind Kind;
+    const char* Text; // "{dir}" for the directory
+};
+
+std::vector<TRecordedMessage> Expected(const std::vector<TExpectedMessage>& Messages,
+                                       const std::string& Dir) {
+    std::vector<TRecordedMessage> result;
+    for (const TExpectedMessage& message : Messages)
+        result.push_back({InDir(message.Text, Dir), message.Kind});
+    return result;
+}
+
+// Slices old.bin into p.spr with three parts: the project a new slice may replace.
+void MakeOldProject(const TTempDir& Dir) {
+    WriteFileBytes(Dir / "old.bin", "old");
+    TFileSlicer slicer;
+    slicer.SetFileName(Dir / "old.bin");
+    slicer.SetPartsCount(3);
+    slicer.SetProjectFileName(Dir / "p.spr");
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+}
+
+const std::vector<std::string> OldProject{
+    "data.bin", "old.bin", "p(part 1 of 3 ).spt", "p(part 2 of 3 ).spt", "p(part 3 of 3 ).spt",
+    "p.spr"};
+
+struct TSliceStart {
+    const char* Name;
+    std::function<void(const TTempDir&)> Before; // after data.bin is written
+    std::deque<bool> Answers;
+    TRunStart Expected;
+    std::vector<TExpectedMessage> Messages;
+    std::vector<std::string> Left; // the directory afterwards
+};
+
+void PrintTo(const TSliceStart& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class SliceRunTest : public testing::TestWithParam<TSliceStart> {};
+
+// The source is data.bin, the project p.spr.
+TEST_P(SliceRunTest, AsksAndRefusesBeforeTheRun) {
+    const TSliceStart& row = GetParam();
+    TTempDir dir;
+    WriteFileBytes(dir / "data.bin", PatternBytes(10));
+    row.Before(dir);
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "data.bin");
+    slicer.SetProjectFileName(dir / "p.spr");
+    TRecordingHooks hooks;
+    hooks.Answers = row.Answers;
+
+    EXPECT_EQ(PrepareSliceRun(slicer), row.Expected);
+    EXPECT_EQ(hooks.Messages, Expected(row.Messages, dir.Path()));
+    EXPECT_EQ(dir.Entries(), row.Left);
+    EXPECT_EQ(ReadFileBytes(dir / "data.bin"), PatternBytes(10));
+}
+
+const TExpectedMessage ReplaceQuestion{Question, "Проект {dir}p.spr уже существует. Заменить его?"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SliceRunTest,
+    testing::Values(
+        TSliceStart{"NoOldProject", [](const TTempDir&) {}, {}, TRunStart::Go, {}, {"data.bin"}},
+        TSliceStart{"OldProjectKeptOnNo",
+                    MakeOldProject,
+                    {false},
+                    TRunStart::Declined,
+                    {ReplaceQuestion},
+                    OldProject},
+        TSliceStart{"OldProjectDeletedOnYes",
+                    MakeOldProject,
+                    {true},
+                    TRunStart::Go,
+                    {ReplaceQuestion},
+                    {"data.bin", "old.bin"}},
+        TSliceStart{"OldProjectWithAReadOnlyPart",
+                    [](const TTempDir& Dir) {
+                        MakeOldProject(Dir);
+                        MakeReadOnly(Dir / "p(part 2 of 3 ).spt");
+                    },
+                    {true},
+                    TRunStart::Refused,
+                    {ReplaceQuestion,
+                     {Warning, "Невозможно перезаписать проект {dir}p.spr имеющий файлы с "
+                               "атрибутом Только чтение"}},
+                    OldProject},
+        TSliceStart{"OldProjectListingTheSource",
+                    [](const TTempDir& Dir) {
+                        WriteFileBytes(Dir / "p.spr", "data.bin\r\n10\r\ndata.bin\r\n");
+                    },
+                    {true},
+                    TRunStart::Refused,
+                    {{Error, "Невозможно разделить файл {dir}data.bin: файл {dir}data.bin "
+                             "совпадает с разделяемым файлом"}},
+                    {"data.bin", "p.spr"}},
+        TSliceStart{"PartThatIsTheSource",
+                    [](const TTempDir& Dir) {
+                        std::filesystem::create_hard_link(Dir / "data.bin",
+                                                          Dir / "p(part 1 of 2 ).spt");
+                    },
+                    {true},
+                    TRunStart::Refused,
+                    {{Error, "Невозможно разделить файл {dir}data.bin: файл {dir}p(part 1 of 2 "
+                             ").spt совпадает с разделяемым файлом"}},
+                    {"data.bin", "p(part 1 of 2 ).spt"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(SliceRun, AnUnreadableOldProjectRaisesAndDeletesNothing) {
+    TTempDir dir;
+    WriteFileBytes(dir / "data.bin", PatternBytes(10));
+    WriteFileBytes(dir / "p.spr", "../data.bin\r\n10\r\n");
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "data.bin");
+    slicer.SetProjectFileName(dir / "p.spr");
+    TRecordingHooks hooks;
+    hooks.Answers = {true};
+
+    EXPECT_THROW(PrepareSliceRun(slicer), EEngineError);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"data.bin", "p.spr"}));
+}
+
+struct TSpliceStart {
+    const char* Name;
+    std::function<void(const TTempDir&)> Before; // after the project p.spr of data.bin
+    const char* OutputDir;                       // below the test's directory
+    std::deque<bool> Answers;
+    TRunStart Expected;
+    std::vector<TExpectedMessage> Messages;
+    const char* TargetAfter; // nullptr: no target
+};
+
+void PrintTo(const TSpliceStart& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class SpliceRunTest : public testing::TestWithParam<TSpliceStart> {};
+
+TEST_P(SpliceRunTest, AsksAndRefusesBeforeTheRun) {
+    const TSpliceStart& row = GetParam();
+    TTempDir dir;
+    WriteFileBytes(dir / "data.bin", PatternBytes(10));
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "data.bin");
+    slicer.SetProjectFileName(dir / "p.spr");
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+    std::filesystem::create_directory(dir / "out");
+    row.Before(dir);
+    TFileSplicer splicer;
+    splicer.SetProjectFileName(dir / "p.spr");
+    splicer.SetOutputDir(dir / row.OutputDir);
+    TRecordingHooks hooks;
+    hooks.Answers = row.Answers;
+
+    EXPECT_EQ(PrepareSpliceRun(splicer), row.Expected);
+    EXPECT_EQ(hooks.Messages, Expected(row.Messages, dir.Path()));
+    if (row.TargetAfter)
+        EXPECT_EQ(ReadFileBytes(splicer.TargetFileName()), row.TargetAfter);
+    else
+        EXPECT_FALSE(std::filesystem::exists(splicer.TargetFileName()));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"data.bin", "out", "p(part 1 of 2 ).spt",
+                                                       "p(part 2 of 2 ).spt", "p.spr"}));
+}
+
+void OldTarget(const TTempDir& Dir) {
+    WriteFileBytes(Dir / "out/data.bin", "old");
+}
+
+const TExpectedMessage ReplaceTarget{Question,
+                                     "Файл {dir}out/data.bin уже существует. Заменить его?"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SpliceRunTest,
+    testing::Values(
+        TSpliceStart{"NoTarget", [](const TTempDir&) {}, "out", {}, TRunStart::Go, {}, nullptr},
+        TSpliceStart{"TargetKeptOnNo",
+                     OldTarget,
+                     "out",
+                     {false},
+                     TRunStart::Declined,
+                     {ReplaceTarget},
+                     "old"},
+        TSpliceStart{"TargetToBeReplacedOnYes",
+                     OldTarget,
+                     "out",
+                     {true},
+                     TRunStart::Go,
+                     {ReplaceTarget},
+                     "old"},
+        TSpliceStart{"ReadOnlyTarget",
+                     [](const TTempDir& Dir) {
+                         OldTarget(Dir);
+                         MakeReadOnly(Dir / "out/data.bin");
+                     },
+                     "out",
+                     {true},
+                     TRunStart::Refused,
+                     {ReplaceTarget,
+                      {Warning, "Невозможно перезаписать Файл {dir}out/data.bin имеющий "
+                                "атрибут Только чтение"}},
+                     "old"},
+        TSpliceStart{"TargetThatIsAPart",
+                     [](const TTempDir& Dir) {
+                         std::filesystem::create_symlink(Dir / "p(part 2 of 2 ).spt",
+                                                         Dir / "out/data.bin");
+                     },
+                     "out",
+                     {true},
+                     TRunStart::Refused,
+                     {{Error, "Невозможно склеить файл {dir}out/data.bin: он является файлом "
+                              "проекта {dir}p.spr"}},
+                     "\x05\x06\x07\x08\x09"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TProjectName {
+    const char* Name;
+    const char* File;
+    bool Accepted;
+};
+
+void PrintTo(const TProjectName& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class ProjectFileNameTest : public testing::TestWithParam<TProjectName> {};
+
+TEST_P(ProjectFileNameTest, OnlyTheProjectExtensionIsAccepted) {
+    TRecordingHooks hooks;
+    EXPECT_EQ(CheckProjectFileName(GetParam().File), GetParam().Accepted);
+    const std::vector<TRecordedMessage> refusal{
+        {std::string("Файл ") + GetParam().File + " не является главным файлом проекта", Error}};
+    EXPECT_EQ(hooks.Messages, GetParam().Accepted ? std::vector<TRecordedMessage>{} : refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProjectFileNameTest,
+                         testing::Values(TProjectName{"Project", "/d/p.spr", true},
+                                         TProjectName{"OtherExtension", "/d/p.txt", false},
+                                         TProjectName{"UpperCase", "/d/p.SPR", false},
+                                         TProjectName{"Part", "/d/p(part 1 of 2 ).spt", false},
+                                         TProjectName{"DotInDirectory", "/d.spr/p", false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace
