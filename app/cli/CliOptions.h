@@ -39,5 +39,6 @@ enum TExitCode : int {
     ExitDone = 0,
     ExitNotDone = 1,
     ExitUsage = 2,
-    ExitStopped = 130,
+    ExitStopped = 130, // SIGINT or SIGTERM
+    ExitHangUp = 129,  // SIGHUP: the terminal was closed
 };

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileService.h"
+#include "PrintableText.h"
 #include "StopSignal.h"
 #include "UserHooks.h"
 
@@ -35,7 +36,7 @@ void ClearStatusLine() {
 
 enum class TReadResult { Line, EndOfInput, Stopped };
 
-// Holds SIGINT and SIGTERM back while alive, so that a stop signal cannot slip in between
+// Holds the stop signals back while alive, so that a stop signal cannot slip in between
 // testing the flag and starting to wait; ppoll lets them in only while it waits.
 class TStopSignalsHeld {
 public:
@@ -44,6 +45,7 @@ public:
         sigemptyset(&held);
         sigaddset(&held, SIGINT);
         sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
         ::sigprocmask(SIG_BLOCK, &held, &FPrevious);
     }
     ~TStopSignalsHeld() { ::sigprocmask(SIG_SETMASK, &FPrevious, nullptr); }
@@ -111,7 +113,7 @@ bool ShowConsoleMessage(const std::string& Text, TMessageKind Kind, bool AnswerY
 
 void WriteOut(const std::string& Line) {
     ClearStatusLine();
-    std::fputs(Line.c_str(), stdout);
+    std::fputs(PrintableText(Line).c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
@@ -119,7 +121,7 @@ void WriteOut(const std::string& Line) {
 void WriteErr(const std::string& Line) {
     ClearStatusLine();
     std::fflush(stdout);
-    WriteText(STDERR_FILENO, Line + "\n");
+    WriteText(STDERR_FILENO, PrintableText(Line) + "\n");
 }
 
 bool AskYesNo(const std::string& Question) {
@@ -130,7 +132,7 @@ bool AskYesNo(const std::string& Question) {
     }
     ClearStatusLine();
     std::fflush(stdout);
-    WriteText(STDERR_FILENO, Question + " [y/N] ");
+    WriteText(STDERR_FILENO, PrintableText(Question) + " [y/N] ");
     std::string answer;
     const TReadResult result = ReadAnswer(answer);
     if (result != TReadResult::Line)

@@ -10,7 +10,7 @@ int ReportRunResult(TRunKind Kind, TRunResult Result) {
     case TRunResult::Done:
         return ExitDone;
     case TRunResult::Cancelled:
-        return ExitStopped;
+        return StoppedExitStatus();
     case TRunResult::NotDone:
         break;
     }

@@ -390,6 +390,23 @@ TEST_F(CliTest, InfoListsTheProjectAndMarksMissingParts) {
                                      "[x] DocumentsZip(part 3 of 3 ).spt\n");
 }
 
+TEST_F(CliTest, NamesFromAProjectNeverReachTheTerminalRaw) {
+    // A title-setting escape in the original name, and a CR that would draw "[x]" over the
+    // mark of a missing part.
+    WriteFile(Dir / "evil.spr", "\x1b]0;owned\x07\x1b[2J.bin\r\n4\r\nmissing\r[x] part.spt\r\n");
+    for (const char* command : {"info", "splice", "delete"}) {
+        const TCliResult r = Run({command, "evil.spr"});
+        EXPECT_EQ(r.ExitCode, command == std::string("delete") ? 0 : 1) << command;
+        for (const std::string& printed : {r.Out, r.Err}) {
+            EXPECT_EQ(printed.find('\x1b'), std::string::npos) << command << ": " << printed;
+            EXPECT_EQ(printed.find('\r'), std::string::npos) << command << ": " << printed;
+        }
+    }
+    const TCliResult missing = Run({"slice", "x\x1b[2Jy"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_EQ(missing.Err, "Невозможно открыть файл " + Abs("x") + "\\x1b[2Jy\n");
+}
+
 struct TUsage {
     const char* Name;
     std::vector<std::string> Args;

@@ -1,5 +1,6 @@
-// Ctrl-C and SIGTERM during a long slice or splice: exit status 130, everything the run wrote
-// removed, an old target untouched. Sources and parts are sparse files, quick to make.
+// Ctrl-C, SIGTERM and SIGHUP during a long slice or splice: exit status 130 (129 for SIGHUP),
+// everything the run wrote removed, an old target untouched. Sources and parts are sparse files,
+// quick to make.
 
 #include "CliTestSupport.h"
 
@@ -13,6 +14,7 @@ constexpr std::uintmax_t GiB = 1024ull * 1024 * 1024;
 struct TStopSignal {
     const char* Name;
     int Number;
+    int ExitCode;
 };
 
 void PrintTo(const TStopSignal& Row, std::ostream* Out) {
@@ -39,7 +41,7 @@ TEST_P(CliStopTest, StoppedSliceLeavesOnlyTheSource) {
     fs::resize_file(Dir / "big.bin", 4 * GiB);
     const TCliResult r = StopWhen({"slice", "big.bin", "-n", "3"},
                                   [&] { return fs::exists(Dir / "bigBin(part 1 of 3 ).spt"); });
-    EXPECT_EQ(r.ExitCode, 130);
+    EXPECT_EQ(r.ExitCode, GetParam().ExitCode);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Разделение файла прервано пользователем\n");
     EXPECT_EQ(Dir.List(), std::vector<std::string>{"big.bin"});
@@ -61,7 +63,7 @@ TEST_P(CliStopTest, StoppedSpliceLeavesTheOldTargetAndTheParts) {
 
     const TCliResult r = StopWhen({"splice", "big.spr", "-o", "out", "-f"},
                                   [&] { return Dir.List("out").size() > 1; });
-    EXPECT_EQ(r.ExitCode, 130);
+    EXPECT_EQ(r.ExitCode, GetParam().ExitCode);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Склеивание файла прервано пользователем\n");
     EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"big.bin"});
@@ -72,8 +74,9 @@ TEST_P(CliStopTest, StoppedSpliceLeavesTheOldTargetAndTheParts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliStopTest,
-                         ::testing::Values(TStopSignal{"SIGINT", SIGINT},
-                                           TStopSignal{"SIGTERM", SIGTERM}),
+                         ::testing::Values(TStopSignal{"SIGINT", SIGINT, 130},
+                                           TStopSignal{"SIGTERM", SIGTERM, 130},
+                                           TStopSignal{"SIGHUP", SIGHUP, 129}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
