@@ -10,6 +10,7 @@ packages=(
     locales
     xvfb xdotool x11-utils
     fonts-liberation2 desktop-file-utils ccache
+    clang libclang-rt-dev
 )
 
 missing=()
