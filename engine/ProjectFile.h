@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Path pieces, "/" being the directory separator.
 // The extension: from the last "." after the last "/", dot included; "" when none.
@@ -69,6 +70,11 @@ TProject ParseProject(std::string_view Bytes, const std::string& ProjectFileName
 // but a regular file, and a file over MaxProjectFileSize, before reading it; reads no further
 // than byte 26. Raises EInOutError when it cannot be read (naming it and the reason).
 TProject ReadProject(const std::string& ProjectFileName);
+
+// The lines of a project file: the name part of FileName, FileSize, and the name part of
+// every part path.
+std::vector<std::string> ProjectFileLines(const std::string& FileName, std::int64_t FileSize,
+                                          const TFileNameList& PartNames);
 
 // Creates or overwrites the project file: the name part of FileName, FileSize, and the name
 // part of every part path. Raises EInOutError on failure; the file is closed on every path.

@@ -26,9 +26,10 @@ void Require(bool Condition, const char* What) {
 
 // The project as the writer lays it out: CR LF after every line.
 std::string ProjectText(const TProject& Project) {
-    std::string text = Project.FileName + "\r\n" + std::to_string(Project.FileSize) + "\r\n";
-    for (const TFileName& part : Project.PartNames)
-        text += part.substr(Dir.size()) + "\r\n";
+    std::string text;
+    for (const std::string& line :
+         ProjectFileLines(Project.FileName, Project.FileSize, Project.PartNames))
+        text += line + "\r\n";
     return text;
 }
 
@@ -40,7 +41,8 @@ void CheckAccepted(const TProject& Project) {
     for (const TFileName& part : Project.PartNames) {
         Require(part.compare(0, Dir.size(), Dir) == 0, "a part outside the project's directory");
         const std::string name = part.substr(Dir.size());
-        Require(name.empty() || ProjectNameFault(name).empty(), "a part name a project cannot hold");
+        Require(name.empty() || ProjectNameFault(name).empty(),
+                "a part name a project cannot hold");
     }
     const std::string text = ProjectText(Project);
     if (text.size() > static_cast<std::size_t>(MaxProjectFileSize))

@@ -1,5 +1,5 @@
 #include "DeleteProject.h"
-#include "ChildProcess.h"
+#include "RunAsNobody.h"
 #include "Errors.h"
 #include "FileService.h"
 #include "FileSlicer.h"

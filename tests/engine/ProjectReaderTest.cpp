@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "RunAsNobody.h"
 #include "Errors.h"
 #include "FileSplicer.h"
 #include "ProjectFile.h"

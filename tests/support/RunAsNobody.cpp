@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "RunAsNobody.h"
 
 #include <exception>
 #include <grp.h>
