@@ -99,7 +99,11 @@ std::string EscapeControlBytes(std::string_view Text) {
     while (!Text.empty()) {
         const auto byte = static_cast<unsigned char>(Text.front());
         const std::size_t length = Utf8SequenceLength(Text);
-        if (length > 1)
+        const bool c1Control = length == 2 && byte == 0xC2 &&
+                               static_cast<unsigned char>(Text[1]) <= 0x9F; // U+0080..U+009F
+        if (c1Control)
+            out += HexEscape(byte) + HexEscape(static_cast<unsigned char>(Text[1]));
+        else if (length > 1)
             out.append(Text.substr(0, length));
         else if (byte == '\n')
             out += "\\n";

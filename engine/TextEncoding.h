@@ -14,6 +14,7 @@ bool IsValidUtf8(std::string_view Text);
 std::string Windows1251ToUtf8(std::string_view Text, const std::string& Source);
 
 // Text with every byte that could act on a terminal or garble a message shown escaped:
-// LF, CR and TAB as \n, \r and \t, other control bytes (below 0x20, and 0x7F) and bytes
-// outside well-formed UTF-8 as \xHH. Backslashes are left as they are.
+// LF, CR and TAB as \n, \r and \t, other control bytes (below 0x20, 0x7F, and the C1
+// controls U+0080..U+009F) and bytes outside well-formed UTF-8 as \xHH. Backslashes are left
+// as they are.
 std::string EscapeControlBytes(std::string_view Text);

@@ -30,7 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TTextCase{"NulAndDelete", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
                     TTextCase{"BackslashKept", "a\\b", "a\\b"},
                     TTextCase{"BytesOutsideUtf8", "caf\xe9 \xd0", "caf\\xe9 \\xd0"},
-                    TTextCase{"C1ControlInUtf8Kept", "\xc2\x9b", "\xc2\x9b"}),
+                    TTextCase{"C1ControlInUtf8",
+                              "a\xc2\x9b"
+                              "2J\xc2\xa0",
+                              "a\\xc2\\x9b2J\xc2\xa0"}),
     CaseName);
 
 struct TUtf8Case {
