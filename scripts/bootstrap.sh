@@ -8,9 +8,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     libgtest-dev libgmock-dev
     locales
+    clang libclang-rt-dev
     xvfb xdotool x11-utils
     fonts-liberation2 desktop-file-utils ccache
-    clang libclang-rt-dev
 )
 
 missing=()
