@@ -10,6 +10,11 @@ enum class TDeleteResult : int {
 };
 
 // Deletes a whole project: its existing part files, then the project file, only when none
-// of them is read-only. A listed path that is not a regular file counts as absent. Raises
-// (deleting nothing) when the project file cannot be read or is malformed.
+// of them is read-only. Only regular files are deleted: a listed path that is a symbolic
+// link, a directory, a FIFO or a device counts as absent and stays. Raises, deleting
+// nothing, when the project file cannot be read (EInOutError with the system's reason) or is
+// malformed, and when it lists itself as a part under any name (EEngineError). On Failed,
+// FailureReason holds "path: the system's reason" for the file that could not be deleted.
+TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& FailureReason);
+// The same, for callers that do not show why a deletion failed.
 TDeleteResult DeleteProject(const std::string& ProjectFileName);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::size_t DefaultDiskBufferSize = 256 * 1024;
-constexpr char CtrlZ = 26;
 
 std::atomic<std::size_t> DiskBufferOverride{0};
 
@@ -256,33 +255,6 @@ void TBlockFile::Close() {
     }
     if (::close(fd) != 0 && errno != EINTR)
         throw EInOutError(FPath, errno);
-}
-
-std::vector<std::string> ReadTextLines(const std::string& Path) {
-    TBlockFile file = TBlockFile::OpenRead(Path);
-    std::string text;
-    char chunk[8192];
-    while (std::size_t n = file.Read(chunk, sizeof chunk)) {
-        const char* end = static_cast<const char*>(std::memchr(chunk, CtrlZ, n));
-        text.append(chunk, end ? static_cast<std::size_t>(end - chunk) : n);
-        if (end)
-            break;
-    }
-    file.Close();
-
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t stop = text.find('\n', start);
-        const std::size_t next = stop == std::string::npos ? text.size() : stop + 1;
-        if (stop == std::string::npos)
-            stop = text.size();
-        if (stop > start && text[stop - 1] == '\r')
-            --stop;
-        lines.push_back(text.substr(start, stop - start));
-        start = next;
-    }
-    return lines;
 }
 
 void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lines) {

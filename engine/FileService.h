@@ -79,7 +79,5 @@ private:
     bool FEof = false;
 };
 
-// Reads a text file's lines: a line ends at LF or CR LF, and byte 26 ends the text.
-std::vector<std::string> ReadTextLines(const std::string& Path);
 // Creates or overwrites a text file with the lines, each ended by CR LF.
 void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lines);

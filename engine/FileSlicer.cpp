@@ -39,6 +39,7 @@ void TFileSlicer::SetPartsCount(int Count) {
 
 void TFileSlicer::CheckOutputIsNotSource() const {
     TFileNameList outputs = ::MakePartNames(FProjectFileName, FPartsCount);
+    CheckNamesFitProject(FFileName, FProjectFileName, outputs);
     outputs.insert(outputs.begin(), FProjectFileName);
     if (FileExists(FProjectFileName)) {
         // Replacing an existing project deletes the parts it lists.

@@ -24,7 +24,9 @@ public:
 
     // Raises EEngineError when the project file or a part file of the current settings, or
     // a part listed by an existing project file of that name (which replacing it deletes),
-    // is the source file itself (by any path). Creates and deletes nothing.
+    // is the source file itself (by any path), and when the source, project or a part name
+    // cannot stand in a project file (a control byte, "\\", not UTF-8: the message names it).
+    // Creates and deletes nothing.
     void CheckOutputIsNotSource() const;
 
     // Writes the project file, then copies the source into the parts.

@@ -3,12 +3,17 @@
 #include "Errors.h"
 #include "FileService.h"
 #include "ProjectConstants.h"
+#include "TextEncoding.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,13 +40,18 @@ std::string UpperFirst(const std::string& Text) {
     return std::string(upper, upperLength) + Text.substr(length);
 }
 
+constexpr char CtrlZ = 26;
+
+std::string Quoted(const std::string& Name) {
+    return "\"" + EscapeControlBytes(Name) + "\"";
+}
+
 // An empty part line is allowed: it names the directory itself, which is no part file.
 void CheckNameLine(const std::string& ProjectFileName, const std::string& Line) {
-    const bool plain = Line.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
-                       Line != "." && Line != "..";
-    if (!plain)
-        throw EEngineError("Недопустимое имя файла в файле проекта " + ProjectFileName + ": \"" +
-                           Line + "\"");
+    const std::string fault = Line.empty() ? std::string() : ProjectNameFault(Line);
+    if (!fault.empty())
+        throw EEngineError("Недопустимое имя файла " + Quoted(Line) + " в файле проекта " +
+                           EscapeControlBytes(ProjectFileName) + ": " + fault);
 }
 
 std::int64_t ParseSizeLine(const std::string& ProjectFileName, const std::string& Line) {
@@ -50,9 +60,91 @@ std::int64_t ParseSizeLine(const std::string& ProjectFileName, const std::string
     const bool digitsOnly =
         !Line.empty() && Line.find_first_not_of("0123456789") == std::string::npos;
     if (!digitsOnly || std::from_chars(Line.data(), end, size).ptr != end || size < 0)
-        throw EEngineError("Недопустимый размер файла в файле проекта " + ProjectFileName + ": \"" +
-                           Line + "\"");
+        throw EEngineError("Недопустимый размер файла в файле проекта " +
+                           EscapeControlBytes(ProjectFileName) + ": " + Quoted(Line));
     return size;
+}
+
+EEngineError TooLarge(const std::string& ProjectFileName) {
+    return EEngineError("Слишком большой файл проекта " + EscapeControlBytes(ProjectFileName) +
+                        ": больше " + std::to_string(MaxProjectFileSize) + " байт");
+}
+
+// The lines of a project's text, one at a time: each ends at LF or CR LF, the last one also
+// at the end of the text.
+class TLineReader {
+public:
+    explicit TLineReader(std::string_view Text)
+        : FText(Text) {}
+
+    bool Next(std::string& Line) {
+        if (FText.empty())
+            return false;
+        const std::size_t stop = FText.find('\n');
+        std::string_view line = FText.substr(0, stop);
+        FText.remove_prefix(stop == std::string_view::npos ? FText.size() : stop + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        Line.assign(line);
+        return true;
+    }
+
+private:
+    std::string_view FText;
+};
+
+// A descriptor closed on every path.
+class TReadHandle {
+public:
+    explicit TReadHandle(const std::string& Path) {
+        do
+            FFd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        while (FFd < 0 && errno == EINTR);
+        if (FFd < 0)
+            throw EInOutError(Path, errno);
+    }
+    ~TReadHandle() { ::close(FFd); }
+    TReadHandle(const TReadHandle&) = delete;
+    TReadHandle& operator=(const TReadHandle&) = delete;
+
+    int Fd() const { return FFd; }
+
+private:
+    int FFd = -1;
+};
+
+// The project file's bytes up to its first byte 26, refusing anything but a regular file and
+// a file over the cap before reading it; at most MaxProjectFileSize + 1 bytes are read.
+std::string ReadProjectBytes(const std::string& Path) {
+    const TReadHandle file(Path);
+    struct stat st {};
+    if (::fstat(file.Fd(), &st) != 0)
+        throw EInOutError(Path, errno);
+    if (S_ISDIR(st.st_mode))
+        throw EInOutError(Path, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError(Path, "не является обычным файлом");
+    if (st.st_size > MaxProjectFileSize)
+        throw TooLarge(Path);
+
+    std::string bytes;
+    char chunk[64 * 1024];
+    while (bytes.size() <= static_cast<std::size_t>(MaxProjectFileSize)) {
+        const ssize_t n = ::read(file.Fd(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EInOutError(Path, errno);
+        if (n == 0)
+            break;
+        const auto* end = static_cast<const char*>(std::memchr(chunk, CtrlZ, n));
+        bytes.append(chunk, end ? static_cast<std::size_t>(end - chunk) : n);
+        if (end)
+            break;
+    }
+    if (bytes.size() > static_cast<std::size_t>(MaxProjectFileSize))
+        throw TooLarge(Path); // it grew after it was sized
+    return bytes;
 }
 
 } // namespace
@@ -105,26 +197,80 @@ TFileNameList MakePartNames(const std::string& ProjectFileName, int PartsCount) 
     return names;
 }
 
-TProject ReadProject(const std::string& ProjectFileName) {
-    const std::vector<std::string> lines = ReadTextLines(ProjectFileName);
-    const std::string dir = ExtractFilePath(ProjectFileName);
+std::string ProjectNameFault(const std::string& Name) {
+    for (const char c : Name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return "содержит управляющий символ " + EscapeControlBytes(std::string(1, c));
+    if (Name.find('/') != std::string::npos)
+        return "содержит символ /";
+    if (Name.find('\\') != std::string::npos)
+        return "содержит символ \\";
+    if (Name == "." || Name == "..")
+        return "не является именем файла";
+    if (!IsValidUtf8(Name))
+        return "не является текстом в кодировке UTF-8";
+    return {};
+}
+
+void CheckNamesFitProject(const std::string& SourcePath, const std::string& ProjectFileName,
+                          const TFileNameList& PartNames) {
+    TFileNameList paths{SourcePath, ProjectFileName};
+    paths.insert(paths.end(), PartNames.begin(), PartNames.end());
+    for (const TFileName& path : paths) {
+        const std::string name = ExtractFileName(path);
+        const std::string fault = ProjectNameFault(name);
+        if (!fault.empty())
+            throw EEngineError("Невозможно разделить файл " + EscapeControlBytes(SourcePath) +
+                               ": имя " + Quoted(name) + " " + fault +
+                               " и не может быть записано в файл проекта");
+    }
+}
+
+TProject ParseProject(std::string_view Bytes, const std::string& ProjectFileName) {
+    Bytes = Bytes.substr(0, Bytes.find(CtrlZ));
+    if (Bytes.size() > static_cast<std::size_t>(MaxProjectFileSize))
+        throw TooLarge(ProjectFileName);
+    std::string converted;
+    if (!IsValidUtf8(Bytes)) {
+        converted = Windows1251ToUtf8(Bytes, ProjectFileName);
+        Bytes = converted;
+    }
+
+    TLineReader lines(Bytes);
     TProject project;
-    project.FileName = lines.empty() ? std::string() : lines[0];
-    CheckNameLine(ProjectFileName, project.FileName);
+    std::string line;
+    lines.Next(project.FileName);
     if (project.FileName.empty())
-        throw EEngineError("Недопустимое имя файла в файле проекта " + ProjectFileName + ": \"\"");
-    project.FileSize = ParseSizeLine(ProjectFileName, lines.size() > 1 ? lines[1] : std::string());
-    for (std::size_t i = 2; i < lines.size(); ++i) {
-        CheckNameLine(ProjectFileName, lines[i]);
-        project.PartNames.push_back(dir + lines[i]);
+        throw EEngineError("Недопустимое имя файла \"\" в файле проекта " +
+                           EscapeControlBytes(ProjectFileName));
+    CheckNameLine(ProjectFileName, project.FileName);
+    lines.Next(line);
+    project.FileSize = ParseSizeLine(ProjectFileName, line);
+    const std::string dir = ExtractFilePath(ProjectFileName);
+    while (lines.Next(line)) {
+        if (project.PartNames.size() == MaxProjectParts)
+            throw EEngineError("Слишком много частей в файле проекта " +
+                               EscapeControlBytes(ProjectFileName) + ": больше " +
+                               std::to_string(MaxProjectParts));
+        CheckNameLine(ProjectFileName, line);
+        project.PartNames.push_back(dir + line);
     }
     return project;
 }
 
-void WriteProjectFile(const std::string& ProjectFileName, const std::string& FileName,
-                      std::int64_t FileSize, const TFileNameList& PartNames) {
+TProject ReadProject(const std::string& ProjectFileName) {
+    return ParseProject(ReadProjectBytes(ProjectFileName), ProjectFileName);
+}
+
+std::vector<std::string> ProjectFileLines(const std::string& FileName, std::int64_t FileSize,
+                                          const TFileNameList& PartNames) {
     std::vector<std::string> lines{ExtractFileName(FileName), std::to_string(FileSize)};
     for (const std::string& part : PartNames)
         lines.push_back(ExtractFileName(part));
-    WriteTextLines(ProjectFileName, lines);
+    return lines;
+}
+
+void WriteProjectFile(const std::string& ProjectFileName, const std::string& FileName,
+                      std::int64_t FileSize, const TFileNameList& PartNames) {
+    WriteTextLines(ProjectFileName, ProjectFileLines(FileName, FileSize, PartNames));
 }

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     libgtest-dev libgmock-dev libssl-dev
     locales
+    clang libclang-rt-dev
     xvfb xdotool x11-utils
     fonts-liberation2 desktop-file-utils ccache
 )

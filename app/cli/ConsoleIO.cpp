@@ -2,8 +2,8 @@
 
 #include "Errors.h"
 #include "FileService.h"
-#include "PrintableText.h"
 #include "StopSignal.h"
+#include "TextEncoding.h"
 #include "UserHooks.h"
 
 #include <cerrno>
@@ -113,7 +113,7 @@ bool ShowConsoleMessage(const std::string& Text, TMessageKind Kind, bool AnswerY
 
 void WriteOut(const std::string& Line) {
     ClearStatusLine();
-    std::fputs(PrintableText(Line).c_str(), stdout);
+    std::fputs(EscapeControlBytes(Line).c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
@@ -121,7 +121,7 @@ void WriteOut(const std::string& Line) {
 void WriteErr(const std::string& Line) {
     ClearStatusLine();
     std::fflush(stdout);
-    WriteText(STDERR_FILENO, PrintableText(Line) + "\n");
+    WriteText(STDERR_FILENO, EscapeControlBytes(Line) + "\n");
 }
 
 bool AskYesNo(const std::string& Question) {
@@ -132,7 +132,7 @@ bool AskYesNo(const std::string& Question) {
     }
     ClearStatusLine();
     std::fflush(stdout);
-    WriteText(STDERR_FILENO, PrintableText(Question) + " [y/N] ");
+    WriteText(STDERR_FILENO, EscapeControlBytes(Question) + " [y/N] ");
     std::string answer;
     const TReadResult result = ReadAnswer(answer);
     if (result != TReadResult::Line)

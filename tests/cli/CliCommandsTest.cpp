@@ -396,7 +396,7 @@ TEST_F(CliTest, NamesFromAProjectNeverReachTheTerminalRaw) {
     WriteFile(Dir / "evil.spr", "\x1b]0;owned\x07\x1b[2J.bin\r\n4\r\nmissing\r[x] part.spt\r\n");
     for (const char* command : {"info", "splice", "delete"}) {
         const TCliResult r = Run({command, "evil.spr"});
-        EXPECT_EQ(r.ExitCode, command == std::string("delete") ? 0 : 1) << command;
+        EXPECT_EQ(r.ExitCode, 1) << command; // such names make the project unreadable
         for (const std::string& printed : {r.Out, r.Err}) {
             EXPECT_EQ(printed.find('\x1b'), std::string::npos) << command << ": " << printed;
             EXPECT_EQ(printed.find('\r'), std::string::npos) << command << ": " << printed;
