@@ -123,10 +123,15 @@ TProject ReadProject(const std::string& ProjectFileName) {
     return project;
 }
 
-void WriteProjectFile(const std::string& ProjectFileName, const std::string& FileName,
-                      std::int64_t FileSize, const TFileNameList& PartNames) {
+std::vector<std::string> ProjectFileLines(const std::string& FileName, std::int64_t FileSize,
+                                          const TFileNameList& PartNames) {
     std::vector<std::string> lines{ExtractFileName(FileName), std::to_string(FileSize)};
     for (const std::string& part : PartNames)
         lines.push_back(ExtractFileName(part));
-    WriteTextLines(ProjectFileName, lines);
+    return lines;
+}
+
+void WriteProjectFile(const std::string& ProjectFileName, const std::string& FileName,
+                      std::int64_t FileSize, const TFileNameList& PartNames) {
+    WriteTextLines(ProjectFileName, ProjectFileLines(FileName, FileSize, PartNames));
 }

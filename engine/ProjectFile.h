@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Path pieces, "/" being the directory separator.
 // The extension: from the last "." after the last "/", dot included; "" when none.
@@ -41,6 +42,11 @@ struct TProject {
 // a name line names anything but a plain file name in the project's directory ("/", "\",
 // a NUL byte, "." or "..") or the size line is not a non-negative decimal integer.
 TProject ReadProject(const std::string& ProjectFileName);
+
+// The lines of a project file: the name part of FileName, FileSize, and the name part of
+// every part path.
+std::vector<std::string> ProjectFileLines(const std::string& FileName, std::int64_t FileSize,
+                                          const TFileNameList& PartNames);
 
 // Creates or overwrites the project file: the name part of FileName, FileSize, and the name
 // part of every part path. Raises EInOutError on failure; the file is closed on every path.
