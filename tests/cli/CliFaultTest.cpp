@@ -78,6 +78,10 @@ struct TCloseCase {
     const char* Named; // the file the error names
 };
 
+void PrintTo(const TCloseCase& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 class CliCloseErrorTest : public CliFaultTest, public ::testing::WithParamInterface<TCloseCase> {};
 
 // Whether the close fails while the parts are written or after they got their names, the

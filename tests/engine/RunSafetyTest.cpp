@@ -264,3 +264,46 @@ TEST(StaleFiles, OnlyUnheldTemporaryFilesAreRemoved) {
 }
 
 } // namespace
+
+namespace {
+
+// Parts on a medium the user cannot write to (a directory of root's, as nobody) are joined
+// into a directory of the user's: no lock file can be made beside the project, and none is
+// needed, since no run can write there either. Slicing into that directory fails naming the
+// project.
+TEST(ReadOnlyProjectDirectory, JoinsAsAnotherUserAndRefusesToSliceThere) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run a child as nobody";
+    TTempDir dir;
+    MakeProject(dir);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    fs::create_directory(dir / "out");
+    ASSERT_EQ(::chown((dir / "out").c_str(), 65534, 65534), 0);
+    const std::vector<std::string> before = dir.Entries();
+
+    TChildProcess nobody([&](TChildSide&) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            throw std::runtime_error("cannot become nobody");
+        TFileSplicer splicer;
+        splicer.SetProjectFileName(dir / "sourceBin.spr");
+        splicer.SetOutputDir(dir / "out");
+        if (splicer.SpliceFile() != TRunResult::Done)
+            throw std::runtime_error("not done");
+        TFileSlicer slicer;
+        slicer.SetFileName(dir / "out/source.bin");
+        slicer.SetProjectFileName(dir / "again.spr");
+        try {
+            slicer.SliceFile();
+        } catch (const EInOutError& error) {
+            if (error.Path() == dir / "again.spr" && error.ErrorCode() == EACCES)
+                return;
+        }
+        throw std::runtime_error("slicing was not refused");
+    });
+    EXPECT_EQ(nobody.Wait(), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "out/source.bin"), PatternBytes(SourceSize));
+    EXPECT_EQ(dir.Entries(), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), {}), 1) << "no file left beside";
+}
+
+} // namespace
