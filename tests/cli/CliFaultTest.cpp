@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -20,21 +21,26 @@ class TFaults {
 public:
     TFaults(const std::string& Name, const std::string& Value) {
         Set("LD_PRELOAD", FS_FAULT_SHIM);
+        // A sanitizer build wants its runtime first; the library only wraps libc calls.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        Set("ASAN_OPTIONS", (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
         Set(Name, Value);
     }
     ~TFaults() {
-        for (const std::string& name : FNames)
-            ::unsetenv(name.c_str());
+        for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it)
+            it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1)
+                       : ::unsetenv(it->first.c_str());
     }
     TFaults(const TFaults&) = delete;
     TFaults& operator=(const TFaults&) = delete;
 
 private:
     void Set(const std::string& Name, const std::string& Value) {
+        const char* old = std::getenv(Name.c_str());
+        FSaved.emplace_back(Name, old ? std::optional<std::string>(old) : std::nullopt);
         ::setenv(Name.c_str(), Value.c_str(), 1);
-        FNames.push_back(Name);
     }
-    std::vector<std::string> FNames;
+    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
 };
 
 const std::string Project = "dataBin.spr";
