@@ -19,13 +19,39 @@ constexpr std::size_t DefaultDiskBufferSize = 256 * 1024;
 
 std::atomic<std::size_t> DiskBufferOverride{0};
 
-int OpenChecked(const std::string& Path, int Flags, mode_t Mode = 0666) {
+// Raises the reason for refusing Path when something other than a regular file stands there.
+void RefuseIfNotPlain(const std::string& Path, bool FollowLinks) {
+    struct stat st {};
+    const int found = FollowLinks ? ::stat(Path.c_str(), &st) : ::lstat(Path.c_str(), &st);
+    if (found == 0 && !S_ISREG(st.st_mode))
+        throw EInOutError(Path, NotAPlainFileReason(st.st_mode));
+}
+
+// Opens Path with Flags plus O_NONBLOCK, so that a FIFO or device cannot make the open wait,
+// accepts only a regular file, then turns blocking back on. Refusals name Path.
+int OpenPlainFile(const std::string& Path, int Flags, mode_t Mode = 0666) {
     int fd;
     do {
-        fd = ::open(Path.c_str(), Flags | O_CLOEXEC, Mode);
+        fd = ::open(Path.c_str(), Flags | O_NONBLOCK | O_CLOEXEC, Mode);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw EInOutError(Path, errno);
+    if (fd < 0) {
+        const int error = errno;
+        RefuseIfNotPlain(Path, (Flags & O_NOFOLLOW) == 0);
+        throw EInOutError(Path, error);
+    }
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EInOutError(Path, NotAPlainFileReason(st.st_mode));
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        throw EInOutError(Path, error);
+    }
     return fd;
 }
 
@@ -82,18 +108,56 @@ bool IsSameFile(const std::string& A, const std::string& B) {
            a.st_ino == b.st_ino;
 }
 
-std::string ResolveSymbolicLink(const std::string& Path) {
-    struct stat st {};
-    if (::lstat(Path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return Path;
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(Path.c_str(), nullptr),
-                                                         &std::free);
-    return resolved ? std::string(resolved.get()) : Path;
+namespace {
+
+TFileStamp StampOf(const struct stat& St) {
+    TFileStamp stamp;
+    stamp.Device = St.st_dev;
+    stamp.Inode = St.st_ino;
+    stamp.Size = St.st_size;
+    stamp.ModifiedNs =
+        static_cast<std::int64_t>(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+    stamp.Mode = St.st_mode;
+    stamp.Owner = St.st_uid;
+    stamp.Group = St.st_gid;
+    return stamp;
 }
 
-void RenameFile(const std::string& From, const std::string& To) {
-    if (::rename(From.c_str(), To.c_str()) != 0)
-        throw EInOutError(To, errno);
+} // namespace
+
+bool SameContents(const TFileStamp& Before, const TFileStamp& After) {
+    return Before.Device == After.Device && Before.Inode == After.Inode &&
+           Before.Size == After.Size && Before.ModifiedNs == After.ModifiedNs;
+}
+
+TFileStamp FileStampByName(const std::string& Path) {
+    struct stat st {};
+    if (::stat(Path.c_str(), &st) != 0)
+        throw EInOutError(Path, errno);
+    return StampOf(st);
+}
+
+std::string NotAPlainFileReason(unsigned Mode) {
+    const char* kind = "особый файл";
+    if (S_ISLNK(Mode))
+        kind = "символическая ссылка";
+    else if (S_ISFIFO(Mode))
+        kind = "именованный канал";
+    else if (S_ISDIR(Mode))
+        kind = "каталог";
+    else if (S_ISCHR(Mode) || S_ISBLK(Mode))
+        kind = "устройство";
+    else if (S_ISSOCK(Mode))
+        kind = "сокет";
+    return std::string("это ") + kind + ", а не обычный файл";
+}
+
+void CheckPlainFileOrAbsent(const std::string& Path) {
+    RefuseIfNotPlain(Path, false);
+}
+
+unsigned MaskedMode(unsigned Mode) {
+    return Mode & 0777 & ~CurrentUmask();
 }
 
 std::size_t DiskBufferSize() {
@@ -113,29 +177,27 @@ TBlockFile::TBlockFile(std::string Path, int Fd, bool Writing)
     , FCapacity(DiskBufferSize()) {}
 
 TBlockFile TBlockFile::OpenRead(const std::string& Path) {
-    const int fd = OpenChecked(Path, O_RDONLY);
+    const int fd = OpenPlainFile(Path, O_RDONLY);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return TBlockFile(Path, fd, false);
 }
 
 TBlockFile TBlockFile::Create(const std::string& Path) {
-    return TBlockFile(Path, OpenChecked(Path, O_WRONLY | O_CREAT | O_TRUNC), true);
+    TBlockFile file(Path, OpenPlainFile(Path, O_WRONLY | O_CREAT | O_NOFOLLOW), true);
+    if (::ftruncate(file.FFd, 0) != 0)
+        throw EInOutError(Path, errno);
+    return file;
 }
 
-TBlockFile TBlockFile::CreateTemporary(const std::string& Dir, const std::string& Prefix) {
-    std::string name = Dir + Prefix + "XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw EInOutError(Dir.empty() ? std::string(".") : Dir, errno);
-    TBlockFile file(name, fd, true);
-    // mkstemp creates the file private to its owner; give it what a fresh file would get.
-    if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
-        const int error = errno;
-        file.Release();
-        ::unlink(name.c_str());
-        throw EInOutError(name, error);
-    }
-    return file;
+TBlockFile TBlockFile::AdoptForWriting(const std::string& Path, int Fd) {
+    return TBlockFile(Path, Fd, true);
+}
+
+TFileStamp TBlockFile::Stamp() const {
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0)
+        throw EInOutError(FPath, errno);
+    return StampOf(st);
 }
 
 TBlockFile::TBlockFile(TBlockFile&& Other) noexcept

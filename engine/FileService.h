@@ -18,10 +18,29 @@ bool FileIsReadOnly(const std::string& Path);
 bool DeleteFile(const std::string& Path);
 // True when both paths exist and name the same file (same device and inode).
 bool IsSameFile(const std::string& A, const std::string& B);
-// The file a symbolic link points to, when Path is one that resolves; Path otherwise.
-std::string ResolveSymbolicLink(const std::string& Path);
-// Renames From to To, replacing To; raises EInOutError on failure.
-void RenameFile(const std::string& From, const std::string& To);
+
+// What a file is at one moment: which file, how big, when last modified, its mode and owner.
+struct TFileStamp {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0; // modification time in nanoseconds since the epoch
+    unsigned Mode = 0;           // type and permission bits
+    unsigned Owner = 0;
+    unsigned Group = 0;
+};
+// True when After is the same file as Before with the same size and modification time.
+bool SameContents(const TFileStamp& Before, const TFileStamp& After);
+// The stamp of the file Path names (symbolic links followed); raises EInOutError when none.
+TFileStamp FileStampByName(const std::string& Path);
+// The reason text for an object of Mode that is not a regular file ("это именованный канал,
+// а не обычный файл").
+std::string NotAPlainFileReason(unsigned Mode);
+// Raises EInOutError naming Path when something other than a regular file stands there (a
+// symbolic link, FIFO, device, socket or directory). Nothing there, or a regular file, passes.
+void CheckPlainFileOrAbsent(const std::string& Path);
+// The permission bits a new file gets when it copies Mode: Mode's rwx bits masked by the umask.
+unsigned MaskedMode(unsigned Mode);
 
 // Writes all Count bytes of Data to the open descriptor Fd, retrying partial writes and
 // interrupted calls; raises EInOutError naming Path on failure (a write that moves nothing
@@ -38,13 +57,14 @@ void SetDiskBufferSize(std::size_t Size);
 // closes without raising (callers that need to know close explicitly).
 class TBlockFile {
 public:
-    // Opens an existing file for reading only.
+    // Opens an existing regular file for reading only (symbolic links followed). A FIFO,
+    // device or directory is refused at once, without waiting for a writer.
     static TBlockFile OpenRead(const std::string& Path);
-    // Creates the file, or truncates it, for writing.
+    // Creates the file, or truncates it, for writing. Refuses at once, touching nothing, a
+    // symbolic link or anything else that is not a regular file at Path.
     static TBlockFile Create(const std::string& Path);
-    // Creates a new, uniquely named file in Dir for writing, with the permissions a freshly
-    // created file would get; its name starts with Prefix.
-    static TBlockFile CreateTemporary(const std::string& Dir, const std::string& Prefix);
+    // Writes through Fd, which the block file then owns and closes; errors name Path.
+    static TBlockFile AdoptForWriting(const std::string& Path, int Fd);
 
     TBlockFile(TBlockFile&&) noexcept;
     TBlockFile& operator=(TBlockFile&&) noexcept;
@@ -62,6 +82,8 @@ public:
     void Close();
 
     const std::string& Path() const { return FPath; }
+    // The open file's stamp now; raises EInOutError on failure.
+    TFileStamp Stamp() const;
 
 private:
     TBlockFile(std::string Path, int Fd, bool Writing);

@@ -2,26 +2,31 @@
 
 #include "CopyBlock.h"
 #include "Errors.h"
-#include "FSUtils.h"
 #include "FileService.h"
 #include "OutputGuard.h"
 #include "ProjectFile.h"
+#include "RunLock.h"
+#include "StagedFile.h"
 #include "UserHooks.h"
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <sys/stat.h>
 
 void TFileSlicer::SetFileName(const std::string& FileName) {
     if (!FileExists(FileName))
         return;
-    const std::int64_t size = FileSizeByName(FileName);
-    if (size < 0) {
+    TFileStamp stamp;
+    try {
+        stamp = FileStampByName(FileName);
+    } catch (const EInOutError&) {
         ShowMessage("Невозможно открыть файл " + FileName, TMessageKind::Error);
         return;
     }
     FFileName = FileName;
-    FFileSize = size;
+    FFileStamp = stamp;
+    FFileSize = stamp.Size;
     SetProjectFileName(DefaultProjectName(FileName));
     SetPartsCount(2);
 }
@@ -37,10 +42,30 @@ void TFileSlicer::SetPartsCount(int Count) {
     FPartSize = (FFileSize + Count - 1) / Count;
 }
 
-void TFileSlicer::CheckOutputIsNotSource() const {
+TFileNameList TFileSlicer::OutputNames() const {
     TFileNameList outputs = ::MakePartNames(FProjectFileName, FPartsCount);
     CheckNamesFitProject(FFileName, FProjectFileName, outputs);
     outputs.insert(outputs.begin(), FProjectFileName);
+    return outputs;
+}
+
+TFileNameList TFileSlicer::ExistingOutputs() const {
+    TFileNameList existing;
+    for (const TFileName& output : OutputNames()) {
+        struct stat st {};
+        if (::lstat(output.c_str(), &st) == 0)
+            existing.push_back(output);
+    }
+    return existing;
+}
+
+void TFileSlicer::CheckOutputsArePlainFiles() const {
+    for (const TFileName& output : OutputNames())
+        CheckPlainFileOrAbsent(output);
+}
+
+void TFileSlicer::CheckOutputIsNotSource() const {
+    TFileNameList outputs = OutputNames();
     if (FileExists(FProjectFileName)) {
         // Replacing an existing project deletes the parts it lists.
         try {
@@ -60,42 +85,49 @@ void TFileSlicer::MakePartNames() {
     FPartNames = ::MakePartNames(FProjectFileName, FPartsCount);
 }
 
-void TFileSlicer::WriteProjectFile() {
-    ::WriteProjectFile(FProjectFileName, FFileName, FFileSize, FPartNames);
-}
-
 TRunResult TFileSlicer::SliceFile() {
     FCancel = false;
     if (FFileName.empty())
         return TRunResult::NotDone;
     CheckOutputIsNotSource();
+    CheckOutputsArePlainFiles();
     MakePartNames();
+    const TRunLock lock(FProjectFileName, TLockKind::Exclusive,
+                        "Проект " + FProjectFileName + " используется другим запуском программы");
+    RemoveStaleTemporaryFiles(ExtractFilePath(FProjectFileName));
 
-    TOutputGuard output(FPartNames);
-    output.Add(FProjectFileName);
-    WriteProjectFile();
-    const std::int64_t copied = CopyParts();
+    TBlockFile source = TBlockFile::OpenRead(FFileName);
+    const unsigned mode = MaskedMode(FFileStamp.Mode);
+    std::deque<TStagedFile> parts;
+    const std::int64_t copied = CopyParts(source, parts, mode);
     if (FCancel)
         return TRunResult::Cancelled;
-    if (copied != FFileSize)
-        throw EEngineError("Размер файла " + FFileName + " изменился во время разделения: " +
-                           std::to_string(copied) + " байт вместо " + std::to_string(FFileSize));
+    CheckSourceUnchanged(source, copied);
+    source.Close();
+    TStagedFile project(FProjectFileName, mode);
+    WriteProjectFile(project);
+
+    TOutputGuard output;
+    for (TStagedFile& part : parts)
+        output.Commit(part);
+    output.Commit(project);
+    SyncDirectory(ExtractFilePath(FProjectFileName));
     output.Keep();
     return TRunResult::Done;
 }
 
-std::int64_t TFileSlicer::CopyParts() {
-    TBlockFile source = TBlockFile::OpenRead(FFileName);
+std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
+                                    unsigned Mode) {
     std::array<char, CopyBlockSize> buffer;
     std::int64_t total = 0;
     for (const TFileName& partName : FPartNames) {
         ProcessMessages();
-        TBlockFile part = TBlockFile::Create(partName);
+        TBlockFile& part = Parts.emplace_back(partName, Mode).File();
         std::int64_t written = 0;
         for (;;) {
             const auto wanted = static_cast<std::size_t>(
                 std::min<std::int64_t>(FPartSize - written, CopyBlockSize));
-            const std::size_t count = source.Read(buffer.data(), wanted);
+            const std::size_t count = Source.Read(buffer.data(), wanted);
             part.Write(buffer.data(), count);
             written += static_cast<std::int64_t>(count);
             total += static_cast<std::int64_t>(count);
@@ -103,13 +135,29 @@ std::int64_t TFileSlicer::CopyParts() {
             if (FOnProgress)
                 FOnProgress(*this);
             ProcessMessages();
-            if (written == FPartSize || source.AtEnd() || FCancel)
+            if (written == FPartSize || Source.AtEnd() || FCancel)
                 break;
         }
-        part.Close();
         if (FCancel)
             break;
+        Parts.back().Finish();
     }
-    source.Close();
     return total;
+}
+
+void TFileSlicer::CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const {
+    const TFileStamp now = Source.Stamp();
+    if (Copied != FFileSize || now.Size != FFileSize)
+        throw EEngineError("Размер файла " + FFileName + " изменился во время разделения: " +
+                           std::to_string(now.Size) + " байт вместо " + std::to_string(FFileSize));
+    if (!Source.AtEnd() || !SameContents(FFileStamp, now))
+        throw EEngineError("Файл " + FFileName + " изменился во время разделения");
+}
+
+void TFileSlicer::WriteProjectFile(TStagedFile& Project) const {
+    for (const std::string& line : ProjectFileLines(FFileName, FFileSize, FPartNames)) {
+        Project.File().Write(line.data(), line.size());
+        Project.File().Write("\r\n", 2);
+    }
+    Project.Finish();
 }

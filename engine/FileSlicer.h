@@ -1,10 +1,14 @@
 #pragma once
 
 #include "EngineTypes.h"
+#include "FileService.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+
+class TStagedFile;
 
 // Cuts one source file into a project: the project file and PartsCount part files beside it.
 // Runs on the caller's thread; after every 8192-byte block it reports progress through
@@ -15,7 +19,8 @@ public:
 
     // Chooses the source. A path that is not an existing file changes nothing silently; a
     // file that cannot be sized shows "Невозможно открыть файл " + path and changes nothing.
-    // Otherwise stores the file and its size, sets the default project name and 2 parts.
+    // Otherwise stores the file, its size and modification time, sets the default project
+    // name and 2 parts.
     void SetFileName(const std::string& FileName);
     // Stores the project file name, with ".spr" appended unless its extension is ".spr".
     void SetProjectFileName(const std::string& Name);
@@ -29,12 +34,24 @@ public:
     // Creates and deletes nothing.
     void CheckOutputIsNotSource() const;
 
-    // Writes the project file, then copies the source into the parts.
-    // NotDone: no source chosen, nothing touched. Cancelled: the project file and every
-    // part file are deleted. Done: the project is complete. On an error (a source whose size
-    // changed since it was chosen among them) the project file and every part file are
-    // deleted and the error is raised again. Raises before touching anything when
-    // CheckOutputIsNotSource fails.
+    // The paths among the project file and the part files of the current settings where
+    // something exists already (whatever it is): what slicing would replace. Touches nothing.
+    TFileNameList ExistingOutputs() const;
+    // Raises EInOutError naming the path when a symbolic link, FIFO, device, socket or
+    // directory stands at the project path or a part path: slicing never writes through or
+    // into one. Touches nothing.
+    void CheckOutputsArePlainFiles() const;
+
+    // Copies the source into unnamed part files, then writes the project file the same way,
+    // and gives them their names only when all are complete and on the disk, the project
+    // file last; an existing file at any of those names is replaced. Parts and project take
+    // the source's permission bits masked by the umask. The project stays locked for the
+    // run: a second run on it fails at once.
+    // NotDone: no source chosen, nothing touched. Cancelled, or an error (raised again):
+    // nothing of the run is left, and what stood at the output names stays. Among the errors:
+    // the project is in use by another run; the source changed since it was chosen (it is not
+    // at its end after the last part, or its size or modification time differ). Raises
+    // before touching anything when CheckOutputIsNotSource or CheckOutputsArePlainFiles fails.
     TRunResult SliceFile();
     // Asks a running SliceFile to stop after the current block.
     void Cancel() { FCancel = true; }
@@ -51,14 +68,18 @@ public:
 
 private:
     void MakePartNames();
-    void WriteProjectFile();
-    std::int64_t CopyParts(); // returns the bytes copied
+    TFileNameList OutputNames() const;
+    // Copies the source into staged Parts; returns the bytes copied.
+    std::int64_t CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts, unsigned Mode);
+    void CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const;
+    void WriteProjectFile(TStagedFile& Project) const;
 
     std::string FFileName;
     std::string FProjectFileName;
     TFileNameList FPartNames;
     int FPartsCount = 0;
     std::int64_t FFileSize = 0;
+    TFileStamp FFileStamp; // the source when it was chosen
     std::int64_t FPartSize = 0;
     int FProgress = 0;
     bool FCancel = false;

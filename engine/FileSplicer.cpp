@@ -5,10 +5,14 @@
 #include "FileService.h"
 #include "OutputGuard.h"
 #include "ProjectFile.h"
+#include "RunLock.h"
+#include "StagedFile.h"
 #include "UserHooks.h"
 
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,21 +63,39 @@ TRunResult TFileSplicer::SpliceFile() {
         return TRunResult::NotDone;
 
     CheckTargetIsNotInProject();
-    // A target that is a symbolic link is replaced where it points, as writing through it would.
-    const std::string target = ResolveSymbolicLink(TargetFileName());
-    TOutputGuard output;
-    TBlockFile joined = TBlockFile::CreateTemporary(ExtractFilePath(target), ".fileslicer-");
-    output.Add(joined.Path());
+    CheckTargetIsPlainFile();
+    const std::string target = TargetFileName();
+    const TRunLock projectLock(FProjectFileName, TLockKind::Shared,
+                               "Проект " + FProjectFileName +
+                                   " используется другим запуском программы");
+    const TRunLock targetLock(target, TLockKind::Exclusive,
+                              "Файл " + target + " используется другим запуском программы");
+    RemoveStaleTemporaryFiles(FOutputDir);
 
-    CopyParts(joined, target);
+    struct stat old {};
+    const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    TStagedFile joined(target, replacing ? old.st_mode & 0777 : NewTargetMode());
+    if (replacing && ::geteuid() == 0)
+        joined.SetOwner(old.st_uid, old.st_gid);
+    CopyParts(joined.File(), target);
     if (FCancel)
         return TRunResult::Cancelled;
-    if (FileExists(target))
-        joined.Sync(); // the old contents go only once the new ones are on the disk
-    joined.Close();
-    RenameFile(joined.Path(), target);
+    TOutputGuard output;
+    output.Commit(joined);
+    SyncDirectory(FOutputDir);
     output.Keep();
     return TRunResult::Done;
+}
+
+// The parts' permission bits (the project file's when there are no parts), masked by the umask.
+unsigned TFileSplicer::NewTargetMode() const {
+    const std::string& model = FPartNames.empty() ? FProjectFileName : FPartNames.front();
+    struct stat st {};
+    return MaskedMode(::stat(model.c_str(), &st) == 0 ? st.st_mode : 0666);
+}
+
+void TFileSplicer::CheckTargetIsPlainFile() const {
+    CheckPlainFileOrAbsent(TargetFileName());
 }
 
 void TFileSplicer::CheckTargetIsNotInProject() const {

@@ -25,16 +25,23 @@ public:
     void SetOutputDir(const std::string& Dir);
 
     // NotDone: no project, or a part flagged missing; nothing touched. Cancelled or raised:
-    // the partial output is removed and an existing target is left as it was. Done: the
-    // target holds the joined parts, which matched the recorded size. Writes to a temporary
-    // file in the target's directory that replaces the target only once complete (and, when
-    // it replaces a file, on the disk). Raises EEngineError, touching nothing, when the
-    // target is the project file or one of its parts, and as soon as the parts hold more
-    // than the recorded size.
+    // nothing of the run is left and an existing target is left as it was. Done: the target
+    // holds the joined parts, which matched the recorded size. Writes to an unnamed file in
+    // the target's directory that replaces the target in one step, only once complete and on
+    // the disk. A replaced target keeps its permission bits (and, for root, its owner and
+    // group); a new one takes the parts' permission bits masked by the umask. For the whole
+    // run the target is locked and the project shares a lock with other joins: a second
+    // join into the target, or a slice into the project, fails at once. Errors name the
+    // target, never a temporary file. Raises EEngineError, touching nothing, when the target
+    // is the project file or one of its parts, and as soon as the parts hold more than the
+    // recorded size; EInOutError, touching nothing, when CheckTargetIsPlainFile fails.
     TRunResult SpliceFile();
     // Raises EEngineError when the target is the project file or one of its parts (by any
     // path), which joining would destroy. Creates and deletes nothing.
     void CheckTargetIsNotInProject() const;
+    // Raises EInOutError naming the target when a symbolic link, FIFO, device, socket or
+    // directory stands there: joining never writes through or into one. Touches nothing.
+    void CheckTargetIsPlainFile() const;
 
     // Asks a running SpliceFile to stop after the current block.
     void Cancel() { FCancel = true; }
@@ -53,6 +60,7 @@ public:
 
 private:
     void CopyParts(TBlockFile& Joined, const std::string& Target);
+    unsigned NewTargetMode() const;
     EEngineError SizeMismatch(const std::string& Target) const;
 
     std::string FProjectFileName;

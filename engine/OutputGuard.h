@@ -1,28 +1,31 @@
 #pragma once
 
-#include "EngineTypes.h"
-#include "FileService.h"
+#include "StagedFile.h"
 
-#include <utility>
+#include <vector>
 
-// Deletes the files it holds when it goes out of scope, on every path, unless Keep() was
-// called: what a run wrote is removed when the run is stopped or fails.
+// Withdraws the files a run has committed when it goes out of scope, on every path, unless
+// Keep() was called: when a later step of the run fails, every name it gave is removed
+// again. Only the run's own files go; whatever another program put at a name since stays.
 class TOutputGuard {
 public:
-    explicit TOutputGuard(TFileNameList Files = {})
-        : FFiles(std::move(Files)) {}
+    TOutputGuard() = default;
     TOutputGuard(const TOutputGuard&) = delete;
     TOutputGuard& operator=(const TOutputGuard&) = delete;
     ~TOutputGuard() {
         if (!FKept)
-            for (const TFileName& file : FFiles)
-                DeleteFile(file); // a file never created is simply not found
+            for (TStagedFile* file : FFiles)
+                file->Withdraw();
     }
 
-    void Add(TFileName File) { FFiles.push_back(std::move(File)); }
+    // Commits File and withdraws it with the others should the run fail later.
+    void Commit(TStagedFile& File) {
+        FFiles.push_back(&File);
+        File.Commit();
+    }
     void Keep() { FKept = true; }
 
 private:
-    TFileNameList FFiles;
+    std::vector<TStagedFile*> FFiles;
     bool FKept = false;
 };

@@ -39,8 +39,9 @@ protected:
 TEST_P(CliStopTest, StoppedSliceLeavesOnlyTheSource) {
     WriteFile(Dir / "big.bin", "");
     fs::resize_file(Dir / "big.bin", 4 * GiB);
-    const TCliResult r = StopWhen({"slice", "big.bin", "-n", "3"},
-                                  [&] { return fs::exists(Dir / "bigBin(part 1 of 3 ).spt"); });
+    // The parts stay unnamed until the end; the run's hidden lock file shows it has begun.
+    const TCliResult r =
+        StopWhen({"slice", "big.bin", "-n", "3"}, [&] { return Dir.List().size() > 1; });
     EXPECT_EQ(r.ExitCode, GetParam().ExitCode);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Разделение файла прервано пользователем\n");

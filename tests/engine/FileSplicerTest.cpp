@@ -179,16 +179,20 @@ TEST_F(FailedSpliceTest, ASizeMismatchIsAFailure) {
     ExpectOldTargetOnly();
 }
 
-TEST_F(FailedSpliceTest, ReplacesTheTargetWithAFreshFile) {
+TEST_F(FailedSpliceTest, ReplacesTheTargetWithAFreshFileKeepingItsMode) {
     ::chmod((dir / "Мой файл.bin").c_str(), 0640);
-    const mode_t oldMask = ::umask(022);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "Мой файл.bin").c_str(), &before), 0);
+    const mode_t oldMask = ::umask(077);
     const TRunResult result = splicer.SpliceFile();
     ::umask(oldMask);
     ASSERT_EQ(result, TRunResult::Done);
     EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin"), PatternBytes(3 * 4 * 8192));
     struct stat st {};
     ASSERT_EQ(::stat((dir / "Мой файл.bin").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_NE(st.st_ino, before.st_ino) << "a fresh file, not the old one rewritten";
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.Entries().size(), 5u) << "no temporary or lock file left";
 }
 
 TEST_F(FailedSpliceTest, PartsLongerThanTheRecordedSizeFailAtOnce) {
@@ -216,16 +220,6 @@ TEST_F(FailedSpliceTest, RefusesATargetThatIsPartOfTheProject) {
     EXPECT_EQ(ReadFileBytes(dir / "Мой файлBin(part 2 of 3 ).spt"),
               PatternBytes(98304).substr(32768, 32768));
     ExpectOldTargetOnly();
-}
-
-TEST_F(FailedSpliceTest, ATargetThatIsALinkIsReplacedWhereItPoints) {
-    std::filesystem::create_directory(dir / "real");
-    std::filesystem::rename(dir / "Мой файл.bin", dir / "real/file.bin");
-    std::filesystem::create_symlink(dir / "real/file.bin", dir / "Мой файл.bin");
-    ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Мой файл.bin"));
-    EXPECT_EQ(ReadFileBytes(dir / "real/file.bin"), PatternBytes(3 * 4 * 8192));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"), {}), 1);
 }
 
 TEST(FileSplicer, ARecordedSizeOfZeroWithoutPartsGivesAnEmptyFile) {

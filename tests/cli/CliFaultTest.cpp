@@ -1,0 +1,191 @@
+// fileslicer-cli under injected faults: a library loaded with LD_PRELOAD makes writes move
+// only part of their bytes, closes and syncs report I/O errors, unnamed files unsupported,
+// and records the order of syncs and renames.
+
+#include "CliTestSupport.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+// Loads the fault library into the programs spawned while the object lives, with one of its
+// settings (environment variables, which the spawned program inherits).
+class TFaults {
+public:
+    TFaults(const std::string& Name, const std::string& Value) {
+        Set("LD_PRELOAD", FS_FAULT_SHIM);
+        // A sanitizer build wants its runtime first; the library only wraps libc calls.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        Set("ASAN_OPTIONS", (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+        Set(Name, Value);
+    }
+    ~TFaults() {
+        for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it)
+            it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1)
+                       : ::unsetenv(it->first.c_str());
+    }
+    TFaults(const TFaults&) = delete;
+    TFaults& operator=(const TFaults&) = delete;
+
+private:
+    void Set(const std::string& Name, const std::string& Value) {
+        const char* old = std::getenv(Name.c_str());
+        FSaved.emplace_back(Name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(Name.c_str(), Value.c_str(), 1);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+const std::string Project = "dataBin.spr";
+const std::string Part1 = "dataBin(part 1 of 2 ).spt";
+const std::string Part2 = "dataBin(part 2 of 2 ).spt";
+const std::size_t Size = 50001;
+
+class CliFaultTest : public ::testing::Test {
+protected:
+    TCliResult Run(const std::vector<std::string>& Args) { return RunCli(Args, Dir.Path()); }
+    std::string Abs(const std::string& Name) const { return (Dir / Name).string(); }
+    void SliceWithoutFaults() {
+        WriteFile(Dir / "data.bin", Pattern(Size));
+        ASSERT_EQ(Run({"slice", "data.bin"}).ExitCode, 0);
+        fs::rename(Dir / "data.bin", Dir / "original.bin");
+    }
+
+    TTempDir Dir;
+};
+
+TEST_F(CliFaultTest, PartialWritesAreRetriedAndTheProjectIsSound) {
+    WriteFile(Dir / "data.bin", Pattern(Size));
+    {
+        const TFaults faults("FSHIM_WRITE_MAX", "7");
+        const TCliResult r = Run({"slice", "data.bin"});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    }
+    EXPECT_EQ(ReadFile(Dir / Project), "data.bin\r\n50001\r\n" + Part1 + "\r\n" + Part2 + "\r\n");
+    EXPECT_EQ(ReadFile(Dir / Part1) + ReadFile(Dir / Part2), Pattern(Size));
+
+    fs::remove(Dir / "data.bin");
+    const TFaults faults("FSHIM_WRITE_MAX", "3");
+    const TCliResult r = Run({"splice", Project});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
+}
+
+struct TCloseCase {
+    const char* Name;
+    int FailingClose;  // counting closes of files open for writing
+    const char* Named; // the file the error names
+};
+
+void PrintTo(const TCloseCase& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class CliCloseErrorTest : public CliFaultTest, public ::testing::WithParamInterface<TCloseCase> {};
+
+// Whether the close fails while the parts are written or after they got their names, the
+// slice fails, names the file, and leaves nothing.
+TEST_P(CliCloseErrorTest, FailsTheSliceAndLeavesNothing) {
+    WriteFile(Dir / "data.bin", Pattern(Size));
+    const TFaults faults("FSHIM_CLOSE_EIO", std::to_string(GetParam().FailingClose));
+    const TCliResult r = Run({"slice", "data.bin"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find(Abs(GetParam().Named) + ": Input/output error"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(Dir.List(), std::vector<std::string>{"data.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, CliCloseErrorTest,
+                         ::testing::Values(TCloseCase{"WritingPartOne", 1, Part1.c_str()},
+                                           TCloseCase{"WritingTheProject", 3, Project.c_str()},
+                                           TCloseCase{"NamedPartTwo", 5, Part2.c_str()},
+                                           TCloseCase{"NamedProject", 6, Project.c_str()}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The joined file is on the disk before it replaces the old target.
+TEST_F(CliFaultTest, TheJoinedFileIsSyncedBeforeItReplacesTheTarget) {
+    SliceWithoutFaults();
+    WriteFile(Dir / "data.bin", "old target");
+    {
+        const TFaults faults("FSHIM_LOG", Abs("log"));
+        const TCliResult r = Run({"splice", Project, "--force"});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    }
+    EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
+    struct stat st {};
+    ASSERT_EQ(::stat(Abs("data.bin").c_str(), &st), 0);
+    std::istringstream log(ReadFile(Dir / "log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    const auto synced =
+        std::find(lines.begin(), lines.end(), "fdatasync " + std::to_string(st.st_ino));
+    const auto replaced = std::find(lines.begin(), lines.end(), "rename " + Abs("data.bin"));
+    ASSERT_NE(synced, lines.end()) << ReadFile(Dir / "log");
+    ASSERT_NE(replaced, lines.end()) << ReadFile(Dir / "log");
+    EXPECT_LT(synced, replaced);
+}
+
+// A sync that fails keeps the old target, and the error names the target.
+TEST_F(CliFaultTest, AFailedSyncKeepsTheOldTargetAndNamesIt) {
+    SliceWithoutFaults();
+    WriteFile(Dir / "data.bin", "old target");
+    const TFaults faults("FSHIM_FDATASYNC_EIO", "1");
+    const TCliResult r = Run({"splice", Project, "--force"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find(Abs("data.bin") + ": Input/output error"), std::string::npos) << r.Err;
+    EXPECT_EQ(ReadFile(Dir / "data.bin"), "old target");
+    EXPECT_EQ(Dir.List(),
+              (std::vector<std::string>{"data.bin", Part1, Part2, Project, "original.bin"}));
+}
+
+// Where the file system has no unnamed files, hidden named ones stand in and go.
+TEST_F(CliFaultTest, WithoutUnnamedFilesBothRunsLeaveNoHiddenFile) {
+    const TFaults faults("FSHIM_NO_TMPFILE", "1");
+    SliceWithoutFaults();
+    WriteFile(Dir / "data.bin", "old target");
+    const TCliResult r = Run({"splice", Project, "--force"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
+    EXPECT_EQ(Dir.List(),
+              (std::vector<std::string>{"data.bin", Part1, Part2, Project, "original.bin"}));
+}
+
+// Runs the companion with standard output on /dev/full; returns its exit status.
+int RunWithStandardOutputFull(const std::vector<std::string>& Args, const fs::path& WorkDir) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, WorkDir.c_str());
+    std::vector<std::string> argv{FILESLICER_CLI};
+    argv.insert(argv.end(), Args.begin(), Args.end());
+    std::vector<std::string> env = ChildEnvironment();
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, FILESLICER_CLI, &actions, nullptr,
+                                      Pointers(argv).data(), Pointers(env).data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(CliFaultTest, AFullStandardOutputGivesAFailureStatus) {
+    WriteFile(Dir / "data.bin", Pattern(Size));
+    EXPECT_NE(RunWithStandardOutputFull({"slice", "data.bin"}, Dir.Path()), 0);
+    EXPECT_NE(RunWithStandardOutputFull({"info", Project}, Dir.Path()), 0);
+    EXPECT_NE(RunWithStandardOutputFull({"--help"}, Dir.Path()), 0);
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+// What slicing and joining do with what stands at their paths: links, FIFOs, devices and
+// directories are refused at once and left alone; existing files are listed for the question;
+// outputs get the right permission bits.
+#include "Errors.h"
+#include "FileService.h"
+#include "FileSlicer.h"
+#include "FileSplicer.h"
+#include "RecordingHooks.h"
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Part1 = "sourceBin(part 1 of 2 ).spt";
+const std::string Part2 = "sourceBin(part 2 of 2 ).spt";
+
+enum class TObject { Link, Fifo, Directory, LinkToDevice };
+
+// Puts Object at Path; a link points to dir/"victim", whose bytes must never change.
+void MakeObject(const TTempDir& Dir, const std::string& Path, TObject Object) {
+    switch (Object) {
+    case TObject::Link:
+        WriteFileBytes(Dir / "victim", "precious");
+        fs::create_symlink(Dir / "victim", Path);
+        break;
+    case TObject::Fifo:
+        ASSERT_EQ(::mkfifo(Path.c_str(), 0644), 0);
+        break;
+    case TObject::Directory:
+        fs::create_directory(Path);
+        break;
+    case TObject::LinkToDevice:
+        fs::create_symlink("/dev/zero", Path);
+        break;
+    }
+}
+
+void ExpectObjectUntouched(const TTempDir& Dir, const std::string& Path, TObject Object) {
+    const fs::file_status status = fs::symlink_status(Path);
+    switch (Object) {
+    case TObject::Link:
+    case TObject::LinkToDevice:
+        EXPECT_TRUE(fs::is_symlink(status));
+        if (Object == TObject::Link) {
+            EXPECT_EQ(ReadFileBytes(Dir / "victim"), "precious");
+        }
+        break;
+    case TObject::Fifo:
+        EXPECT_TRUE(fs::is_fifo(status));
+        break;
+    case TObject::Directory:
+        EXPECT_TRUE(fs::is_directory(status));
+        EXPECT_TRUE(fs::is_empty(Path));
+        break;
+    }
+}
+
+struct TOutputCase {
+    const char* Name;
+    bool Join;         // the object stands at the join's target, else at a slice's output
+    std::string Where; // its name in the directory
+    TObject Object;
+    const char* Kind; // how the refusal names it
+};
+
+class OutputObjectTest : public testing::TestWithParam<TOutputCase> {};
+
+// Neither run may block on a FIFO, write through a link or into anything but a regular file,
+// nor remove what was there; the refusal names the path and what stands there.
+TEST_P(OutputObjectTest, IsRefusedAtOnceAndLeftAsItWas) {
+    const TOutputCase& c = GetParam();
+    TTempDir dir;
+    WriteFileBytes(dir / "source.bin", PatternBytes(20000));
+    TFileSplicer splicer;
+    if (c.Join) {
+        TFileSlicer slicer;
+        slicer.SetFileName(dir / "source.bin");
+        ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+        splicer.SetProjectFileName(dir / "sourceBin.spr");
+        fs::remove(dir / "source.bin");
+    }
+    const std::string path = dir / c.Where;
+    MakeObject(dir, path, c.Object);
+    const std::vector<std::string> before = dir.Entries();
+
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source.bin");
+    try {
+        if (c.Join) {
+            EXPECT_THROW(splicer.CheckTargetIsPlainFile(), EInOutError);
+            splicer.SpliceFile();
+        } else {
+            EXPECT_EQ(slicer.ExistingOutputs(), std::vector<std::string>{path});
+            EXPECT_THROW(slicer.CheckOutputsArePlainFiles(), EInOutError);
+            slicer.SliceFile();
+        }
+        FAIL() << "no error raised";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Path(), path);
+        EXPECT_EQ(std::string(error.what()), path + ": это " + c.Kind + ", а не обычный файл");
+    }
+    ExpectObjectUntouched(dir, path, c.Object);
+    EXPECT_EQ(dir.Entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, OutputObjectTest,
+    testing::Values(
+        TOutputCase{"LinkAtPart", false, Part2, TObject::Link, "символическая ссылка"},
+        TOutputCase{"LinkAtProject", false, "sourceBin.spr", TObject::Link, "символическая ссылка"},
+        TOutputCase{"FifoAtPart", false, Part1, TObject::Fifo, "именованный канал"},
+        TOutputCase{"FifoAtProject", false, "sourceBin.spr", TObject::Fifo, "именованный канал"},
+        TOutputCase{"DirectoryAtPart", false, Part2, TObject::Directory, "каталог"},
+        TOutputCase{"LinkAtTarget", true, "source.bin", TObject::Link, "символическая ссылка"},
+        TOutputCase{"FifoAtTarget", true, "source.bin", TObject::Fifo, "именованный канал"},
+        TOutputCase{"DirectoryAtTarget", true, "source.bin", TObject::Directory, "каталог"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TInputCase {
+    const char* Name;
+    bool Join;      // a part of a loaded project, else the chosen source
+    TObject Object; // what replaces it after it was chosen
+    const char* Kind;
+};
+
+class InputObjectTest : public testing::TestWithParam<TInputCase> {};
+
+// A source or part swapped for a FIFO or a device after it was chosen is refused at once (no
+// wait for a writer, no endless read) and left alone; the run leaves nothing.
+TEST_P(InputObjectTest, IsRefusedAtOnce) {
+    const TInputCase& c = GetParam();
+    TTempDir dir;
+    WriteFileBytes(dir / "source.bin", PatternBytes(20000));
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source.bin");
+    TFileSplicer splicer;
+    std::string path = dir / "source.bin";
+    if (c.Join) {
+        ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+        splicer.SetProjectFileName(dir / "sourceBin.spr");
+        splicer.SetOutputDir(dir / "out");
+        fs::create_directory(dir / "out");
+        path = dir / Part2;
+    }
+    fs::remove(path);
+    MakeObject(dir, path, c.Object);
+    const std::vector<std::string> before = dir.Entries();
+    try {
+        c.Join ? splicer.SpliceFile() : slicer.SliceFile();
+        FAIL() << "no error raised";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(std::string(error.what()), path + ": это " + c.Kind + ", а не обычный файл");
+    }
+    ExpectObjectUntouched(dir, path, c.Object);
+    EXPECT_EQ(dir.Entries(), before);
+    if (c.Join) {
+        EXPECT_TRUE(fs::is_empty(dir / "out"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, InputObjectTest,
+    testing::Values(TInputCase{"SourceFifo", false, TObject::Fifo, "именованный канал"},
+                    TInputCase{"SourceLinkToDevice", false, TObject::LinkToDevice, "устройство"},
+                    TInputCase{"PartFifo", true, TObject::Fifo, "именованный канал"},
+                    TInputCase{"PartLinkToDevice", true, TObject::LinkToDevice, "устройство"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(OutputObjects, AProjectFileThatIsAFifoIsRefusedAtOnce) {
+    TTempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "p.spr").c_str(), 0644), 0);
+    EXPECT_THROW(TBlockFile::OpenRead(dir / "p.spr"), EInOutError);
+    EXPECT_THROW(TBlockFile::Create(dir / "p.spr"), EInOutError);
+    EXPECT_TRUE(fs::is_fifo(dir / "p.spr"));
+}
+
+TEST(OutputObjects, ExistingOutputsListsWhatSlicingWouldReplace) {
+    TTempDir dir;
+    WriteFileBytes(dir / "source.bin", PatternBytes(10));
+    WriteFileBytes(dir / "sourceBin.spr", "old");
+    WriteFileBytes(dir / Part2, "old part");
+    WriteFileBytes(dir / "sourceBin(part 3 of 3 ).spt", "not an output of 2 parts");
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source.bin");
+    EXPECT_EQ(slicer.ExistingOutputs(),
+              (std::vector<std::string>{dir / "sourceBin.spr", dir / Part2}));
+    EXPECT_NO_THROW(slicer.CheckOutputsArePlainFiles());
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+    EXPECT_EQ(ReadFileBytes(dir / Part2), PatternBytes(10).substr(5));
+}
+
+mode_t ModeOf(const std::string& Path) {
+    struct stat st {};
+    if (::stat(Path.c_str(), &st) != 0)
+        throw std::runtime_error("no " + Path);
+    return st.st_mode & 07777;
+}
+
+// Sets the umask for the life of the object.
+class TUmask {
+public:
+    explicit TUmask(mode_t Mask)
+        : FOld(::umask(Mask)) {}
+    ~TUmask() { ::umask(FOld); }
+
+private:
+    mode_t FOld;
+};
+
+struct TModeCase {
+    const char* Name;
+    mode_t Source;
+    mode_t Umask;
+    mode_t Outputs; // parts, project, and a new joined file
+};
+
+class OutputModeTest : public testing::TestWithParam<TModeCase> {};
+
+TEST_P(OutputModeTest, OutputsTakeTheSourceModeMaskedByTheUmask) {
+    const TModeCase& c = GetParam();
+    TTempDir dir;
+    WriteFileBytes(dir / "source.bin", PatternBytes(100));
+    ASSERT_EQ(::chmod((dir / "source.bin").c_str(), c.Source), 0);
+    const TUmask mask(c.Umask);
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source.bin");
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+    for (const std::string& name : {std::string("sourceBin.spr"), Part1, Part2})
+        EXPECT_EQ(ModeOf(dir / name), c.Outputs) << name;
+
+    TFileSplicer splicer;
+    splicer.SetProjectFileName(dir / "sourceBin.spr");
+    fs::create_directory(dir / "out");
+    splicer.SetOutputDir(dir / "out");
+    ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
+    EXPECT_EQ(ModeOf(dir / "out/source.bin"), c.Outputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OutputModeTest,
+                         testing::Values(TModeCase{"PrivateStaysPrivate", 0600, 022, 0600},
+                                         TModeCase{"UmaskNarrows", 0666, 027, 0640},
+                                         TModeCase{"ProgramStaysRunnable", 0755, 022, 0755},
+                                         TModeCase{"SetUserIdIsDropped", 04755, 0, 0755}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Root replacing another user's file by a join gives the new file that user's ownership.
+TEST(OutputModes, AReplacedTargetKeepsItsOwnerWhenRunAsRoot) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    TTempDir dir;
+    WriteFileBytes(dir / "source.bin", PatternBytes(100));
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source.bin");
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+    ASSERT_EQ(::chown((dir / "source.bin").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((dir / "source.bin").c_str(), 0604), 0);
+    TFileSplicer splicer;
+    splicer.SetProjectFileName(dir / "sourceBin.spr");
+    ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "source.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// A fault-injecting library loaded into a program under test with LD_PRELOAD. Driven by
+// environment variables, each unset by default:
+//   FSHIM_WRITE_MAX=N     a write to a regular file moves at most N bytes
+//   FSHIM_CLOSE_EIO=N     the Nth close of a regular file open for writing reports EIO
+//                         (the descriptor is closed all the same, as the kernel does)
+//   FSHIM_FDATASYNC_EIO=1 fdatasync reports EIO without syncing
+//   FSHIM_NO_TMPFILE=1    an open asking for an unnamed file fails with EOPNOTSUPP, as on a
+//                         file system without them
+//   FSHIM_LOG=PATH        appends "fdatasync INODE" and "rename TO" / "linkat TO" lines for
+//                         each successful call, in the order they happen
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+template <class TFunction> TFunction* Next(const char* Name) {
+    return reinterpret_cast<TFunction*>(::dlsym(RTLD_NEXT, Name));
+}
+
+long Setting(const char* Name) {
+    const char* value = std::getenv(Name);
+    return value ? std::strtol(value, nullptr, 10) : 0;
+}
+
+bool IsRegular(int Fd) {
+    struct stat st {};
+    return ::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Log(const std::string& Line) {
+    const char* path = std::getenv("FSHIM_LOG");
+    if (!path)
+        return;
+    static auto* realOpen = Next<int(const char*, int, ...)>("open");
+    static auto* realWrite = Next<ssize_t(int, const void*, size_t)>("write");
+    static auto* realClose = Next<int(int)>("close");
+    const int fd = realOpen(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const std::string text = Line + "\n";
+    realWrite(fd, text.data(), text.size());
+    realClose(fd);
+}
+
+std::atomic<long> WritableCloses{0};
+
+int OpenWith(int (*Real)(const char*, int, ...), const char* Path, int Flags, mode_t Mode) {
+    if ((Flags & O_TMPFILE) == O_TMPFILE && Setting("FSHIM_NO_TMPFILE")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return Real(Path, Flags, Mode);
+}
+
+mode_t ModeArgument(int Flags, va_list Args) {
+    return (Flags & O_CREAT) || (Flags & O_TMPFILE) == O_TMPFILE ? va_arg(Args, mode_t) : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int open(const char* Path, int Flags, ...) {
+    static auto* real = Next<int(const char*, int, ...)>("open");
+    va_list args;
+    va_start(args, Flags);
+    const mode_t mode = ModeArgument(Flags, args);
+    va_end(args);
+    return OpenWith(real, Path, Flags, mode);
+}
+
+int open64(const char* Path, int Flags, ...) {
+    static auto* real = Next<int(const char*, int, ...)>("open64");
+    va_list args;
+    va_start(args, Flags);
+    const mode_t mode = ModeArgument(Flags, args);
+    va_end(args);
+    return OpenWith(real, Path, Flags, mode);
+}
+
+ssize_t write(int Fd, const void* Buffer, size_t Count) {
+    static auto* real = Next<ssize_t(int, const void*, size_t)>("write");
+    const long most = Setting("FSHIM_WRITE_MAX");
+    if (most > 0 && Count > static_cast<size_t>(most) && IsRegular(Fd))
+        Count = static_cast<size_t>(most);
+    return real(Fd, Buffer, Count);
+}
+
+int close(int Fd) {
+    static auto* real = Next<int(int)>("close");
+    const long failing = Setting("FSHIM_CLOSE_EIO");
+    const int flags = ::fcntl(Fd, F_GETFL);
+    const bool writable = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && IsRegular(Fd);
+    const int result = real(Fd);
+    if (failing > 0 && writable && ++WritableCloses == failing && result == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
+
+int fdatasync(int Fd) {
+    static auto* real = Next<int(int)>("fdatasync");
+    if (Setting("FSHIM_FDATASYNC_EIO")) {
+        errno = EIO;
+        return -1;
+    }
+    const int result = real(Fd);
+    struct stat st {};
+    if (result == 0 && ::fstat(Fd, &st) == 0)
+        Log("fdatasync " + std::to_string(st.st_ino));
+    return result;
+}
+
+int rename(const char* From, const char* To) {
+    static auto* real = Next<int(const char*, const char*)>("rename");
+    const int result = real(From, To);
+    if (result == 0)
+        Log(std::string("rename ") + To);
+    return result;
+}
+
+int linkat(int FromDir, const char* From, int ToDir, const char* To, int Flags) {
+    static auto* real = Next<int(int, const char*, int, const char*, int)>("linkat");
+    const int result = real(FromDir, From, ToDir, To, Flags);
+    if (result == 0)
+        Log(std::string("linkat ") + To);
+    return result;
+}
+
+} // extern "C"
