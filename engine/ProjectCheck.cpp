@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -26,6 +27,8 @@ public:
 
     // The digest of the file Path; false when Stop was set before its end.
     bool Digest(const std::string& Path, std::string& Digest) {
+        if (FStop.load())
+            return false;
         TBlockFile file = TBlockFile::OpenRead(Path);
         FHash.Reset();
         while (const std::size_t n = file.Read(FBuffer.get(), CheckBlockSize)) {
@@ -49,6 +52,19 @@ private:
     TSha256 FHash;
     std::int64_t FDone = 0;
 };
+
+// The state of the present part Path against its Digest; nothing when stopped.
+std::optional<TPartCheck> CheckPart(TPartReader& Reader, const std::string& Path,
+                                    const std::string& Digest) {
+    try {
+        std::string digest;
+        if (!Reader.Digest(Path, digest))
+            return std::nullopt;
+        return TPartCheck{digest == Digest ? TPartState::Sound : TPartState::Damaged, {}};
+    } catch (const EInOutError& error) {
+        return TPartCheck{TPartState::Unreadable, error.what()};
+    }
+}
 
 std::int64_t TotalSize(const TFileNameList& PartNames) {
     std::int64_t total = 0;
@@ -77,27 +93,14 @@ TProjectCheck CheckProject(const std::string& ProjectFileName, const TFileNameLi
     const bool compare = check.Checksums.State == TChecksumState::Present;
     TPartReader reader(compare ? TotalSize(PartNames) : 0, OnProgress, Stop);
     for (std::size_t i = 0; i < PartNames.size(); ++i) {
-        TPartCheck part;
-        if (!FileExists(PartNames[i])) {
-            part.State = TPartState::Missing;
-        } else if (!compare) {
-            part.State = TPartState::Sound;
-        } else {
-            std::string digest;
-            try {
-                if (Stop.load() || !reader.Digest(PartNames[i], digest)) {
-                    check.Stopped = true;
-                    check.Parts.clear();
-                    return check;
-                }
-                part.State =
-                    digest == check.Checksums.Digests[i] ? TPartState::Sound : TPartState::Damaged;
-            } catch (const EInOutError& error) {
-                part.State = TPartState::Unreadable;
-                part.Reason = error.what();
-            }
-        }
-        check.Parts.push_back(part);
+        if (!FileExists(PartNames[i]))
+            check.Parts.push_back({TPartState::Missing, {}});
+        else if (!compare)
+            check.Parts.push_back({TPartState::Sound, {}});
+        else if (const auto part = CheckPart(reader, PartNames[i], check.Checksums.Digests[i]))
+            check.Parts.push_back(*part);
+        else
+            return {check.Checksums, {}, true};
     }
     if (compare && OnProgress)
         OnProgress(100);
