@@ -15,6 +15,7 @@ protected:
         fs::create_directory(Dir / "proj");
         const TCliResult r = Run({"slice", "data.bin", "-n", "3", "-p", "proj/data"});
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        fs::remove(ChecksumFile()); // each test makes the checksum file it needs
     }
 
     TCliResult Run(const std::vector<std::string>& Args) { return RunCli(Args, Dir.Path()); }
