@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include "PartSize.h"
 #include "ProjectConstants.h"
 
 #include <charconv>
@@ -18,6 +19,8 @@ TCliCommand CommandByName(const std::string& Name) {
         return TCliCommand::Delete;
     if (Name == "info")
         return TCliCommand::Info;
+    if (Name == "verify")
+        return TCliCommand::Verify;
     throw EUsageError("неизвестная команда «" + Name + "»");
 }
 
@@ -55,6 +58,8 @@ public:
             else
                 ReadOption(arg);
         }
+        if (FPartsGiven && FOptions.PartSize)
+            throw EUsageError("число частей (-n) и размер части (-s) не задаются вместе");
         if (!FHavePath)
             throw EUsageError(FOptions.Command == TCliCommand::Slice ? "не указан файл"
                                                                      : "не указан файл проекта");
@@ -82,7 +87,9 @@ private:
         }
         const TCliCommand command = FOptions.Command;
         if ((name == "-n" || name == "--parts") && command == TCliCommand::Slice)
-            FOptions.PartsCount = ParsePartsCount(TakeValue(name, value));
+            SetPartsCount(TakeValue(name, value));
+        else if ((name == "-s" || name == "--part-size") && command == TCliCommand::Slice)
+            FOptions.PartSize = ParsePartSize(TakeValue(name, value));
         else if ((name == "-p" || name == "--project") && command == TCliCommand::Slice)
             FOptions.ProjectFileName = NonEmpty(TakeValue(name, value), name);
         else if ((name == "-o" || name == "--output-dir") && command == TCliCommand::Splice)
@@ -90,8 +97,15 @@ private:
         else if ((name == "-f" || name == "--force") && !value &&
                  (command == TCliCommand::Slice || command == TCliCommand::Splice))
             FOptions.Force = true;
+        else if (name == "--no-verify" && !value && command == TCliCommand::Splice)
+            FOptions.Verify = false;
         else
             throw EUsageError("неизвестный параметр «" + Arg + "»");
+    }
+
+    void SetPartsCount(const std::string& Text) {
+        FOptions.PartsCount = ParsePartsCount(Text);
+        FPartsGiven = true;
     }
 
     std::string TakeValue(const std::string& Name, const std::optional<std::string>& Attached) {
@@ -107,6 +121,7 @@ private:
     std::size_t FIndex = 1;
     bool FOptionsEnded = false;
     bool FHavePath = false;
+    bool FPartsGiven = false;
 };
 
 } // namespace
@@ -134,8 +149,10 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Args) {
 
 std::string UsageText() {
     return "Использование:\n"
-           "  fileslicer-cli slice SOURCE [-n|--parts N] [-p|--project PROJECT] [-f|--force]\n"
-           "  fileslicer-cli splice PROJECT [-o|--output-dir DIR] [-f|--force]\n"
+           "  fileslicer-cli slice SOURCE [-n|--parts N] [-s|--part-size SIZE]\n"
+           "                 [-p|--project PROJECT] [-f|--force]\n"
+           "  fileslicer-cli splice PROJECT [-o|--output-dir DIR] [-f|--force] [--no-verify]\n"
+           "  fileslicer-cli verify PROJECT\n"
            "  fileslicer-cli delete PROJECT\n"
            "  fileslicer-cli info PROJECT\n"
            "  fileslicer-cli --help | --version\n";
@@ -148,17 +165,29 @@ std::string HelpText() {
            "Команды:\n"
            "  slice   разделить файл SOURCE на N частей (от " +
            std::to_string(MinPartsCount) + " до " + std::to_string(MaxPartsCount) +
-           ", по умолчанию 2);\n"
+           ", по умолчанию 2)\n"
+           "          или на части не больше SIZE байт (частей от 2 до " +
+           std::to_string(MaxPartsBySize) +
+           ");\n"
            "          рядом с проектом PROJECT (*.spr) создаются части (*.spt).\n"
            "          По умолчанию проект называется по файлу: Documents.zip -> DocumentsZip.spr.\n"
            "  splice  склеить файл проекта PROJECT в директорию DIR\n"
            "          (по умолчанию: директория проекта).\n"
+           "  verify  проверить части проекта по его контрольным суммам (PROJECT.sha256):\n"
+           "          [x] цела, [ ] недостаёт, [!] повреждена; без файла контрольных сумм\n"
+           "          проверяется только наличие частей.\n"
            "  delete  удалить проект: все его части и файл проекта.\n"
-           "  info    показать проект и отметить найденные части ([x]) и недостающие ([ ]).\n"
+           "  info    показать проект, есть ли у него контрольные суммы, и отметить\n"
+           "          найденные части ([x]) и недостающие ([ ]).\n"
            "\n"
            "Параметры:\n"
-           "  -f, --force  заменить существующий проект или файл без вопроса\n"
-           "               (без терминала на вопрос отвечается «нет»).\n"
+           "  -s, --part-size SIZE  наибольший размер части (slice): число байтов, можно\n"
+           "                        с суффиксом K, M, G или T (степени 1024, как у split -b);\n"
+           "                        вместе с -n не задаётся. Например, для флешки с FAT32:\n"
+           "                        fileslicer-cli slice film.mkv -s 4095M\n"
+           "  -f, --force           заменить существующий проект или файл без вопроса\n"
+           "                        (без терминала на вопрос отвечается «нет»).\n"
+           "  --no-verify           не проверять контрольные суммы (splice)\n"
            "\n"
            "Код завершения: 0 выполнено, 1 не выполнено, 2 неверный вызов,\n"
            "129 остановлено закрытием терминала (SIGHUP), 130 остановлено (Ctrl-C или SIGTERM);\n"

@@ -1,20 +1,23 @@
 #pragma once
 // The command line of fileslicer-cli, parsed into what one run should do.
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-enum class TCliCommand { Help, Version, Slice, Splice, Delete, Info };
+enum class TCliCommand { Help, Version, Slice, Splice, Delete, Info, Verify };
 
 struct TCliOptions {
     TCliCommand Command = TCliCommand::Help;
     std::string Path;                           // SOURCE of slice, PROJECT of the others
     int PartsCount = 2;                         // slice -n
+    std::optional<std::int64_t> PartSize;       // slice -s: the parts count follows from it
     std::optional<std::string> ProjectFileName; // slice -p
     std::optional<std::string> OutputDir;       // splice -o
     bool Force = false;                         // slice, splice -f
+    bool Verify = true;                         // splice: false with --no-verify
 };
 
 // A command line that does not follow the usage; what() says what is wrong.

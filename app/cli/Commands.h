@@ -1,14 +1,16 @@
 #pragma once
-// The four commands of fileslicer-cli. Each returns the program's exit status (TExitCode)
+// The commands of fileslicer-cli. Each returns the program's exit status (TExitCode)
 // and reports its outcome with the messages both programs share.
 
 #include "CliOptions.h"
 #include "EngineTypes.h"
+#include "ProjectFile.h"
 #include "RunMessages.h"
 #include "RunMonitor.h"
 #include "StopSignal.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // Cuts Options.Path into a project (Options.PartsCount, Options.ProjectFileName). An
@@ -21,6 +23,13 @@ int RunSplice(const TCliOptions& Options);
 int RunDelete(const TCliOptions& Options);
 // Lists the project Options.Path on standard output; ExitDone only when every part exists.
 int RunInfo(const TCliOptions& Options);
+// Checks every part of the project Options.Path against its checksum file and lists each
+// one with its state, then a summary; ExitDone only when every part is there and sound.
+int RunVerify(const TCliOptions& Options);
+
+// Reads the project file Project named on the command line: nothing (after saying why) when
+// it is not a ".spr" file, is missing, or cannot be read.
+std::optional<TProject> ReadNamedProject(const std::string& Project);
 
 // True when the project file Project exists; otherwise says "Файл проекта … не найден".
 bool ProjectFileFound(const std::string& Project);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "ChecksumFile.h"
 #include "ConsoleIO.h"
 #include "FSUtils.h"
 #include "FileService.h"
@@ -37,24 +38,51 @@ int RunDelete(const TCliOptions& Options) {
     });
 }
 
+std::optional<TProject> ReadNamedProject(const std::string& Project) {
+    if (!CheckProjectFileName(Project) || !ProjectFileFound(Project))
+        return std::nullopt;
+    try {
+        return ReadProject(Project);
+    } catch (const std::exception& error) {
+        WriteErr("Ошибка при чтении файла проекта: " + Project);
+        WriteErr(error.what());
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// Whether the project has checksums, as one line of info.
+std::string ChecksumsLine(const std::string& Project, const TFileNameList& PartNames) {
+    const std::string file = ChecksumFileName(Project);
+    const TPartChecksums checksums = ReadChecksumFile(file, PartNames);
+    switch (checksums.State) {
+    case TChecksumState::Absent:
+        break;
+    case TChecksumState::Present:
+        return "Контрольные суммы: есть (" + ExtractFileName(file) + ")";
+    case TChecksumState::Unreadable:
+        return "Контрольные суммы: файл не читается (" + checksums.Reason + ")";
+    case TChecksumState::Malformed:
+        return "Контрольные суммы: файл испорчен (" + checksums.Reason + ")";
+    }
+    return "Контрольные суммы: нет";
+}
+
+} // namespace
+
 int RunInfo(const TCliOptions& Options) {
     const std::string project = AbsolutePath(Options.Path);
-    if (!CheckProjectFileName(project) || !ProjectFileFound(project))
+    const std::optional<TProject> contents = ReadNamedProject(project);
+    if (!contents)
         return ExitNotDone;
-    TProject contents;
-    try {
-        contents = ReadProject(project);
-    } catch (const std::exception& error) {
-        WriteErr("Ошибка при чтении файла проекта: " + project);
-        WriteErr(error.what());
-        return ExitNotDone;
-    }
     WriteOut("Файл проекта: " + project);
-    WriteOut("Имя файла: " + contents.FileName);
-    WriteOut("Размер файла: " + FileSizeToStr(contents.FileSize));
+    WriteOut("Имя файла: " + contents->FileName);
+    WriteOut("Размер файла: " + FileSizeToStr(contents->FileSize));
     WriteOut("Директория: " + ExtractFilePath(project));
+    WriteOut(ChecksumsLine(project, contents->PartNames));
     bool allFound = true;
-    for (const std::string& part : contents.PartNames) {
+    for (const std::string& part : contents->PartNames) {
         const bool found = FileExists(part);
         allFound = allFound && found;
         WriteOut((found ? "[x] " : "[ ] ") + ExtractFileName(part));

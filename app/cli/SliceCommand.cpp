@@ -3,6 +3,7 @@
 #include "ConsoleIO.h"
 #include "FileService.h"
 #include "FileSlicer.h"
+#include "PartSize.h"
 #include "SliceRun.h"
 
 int RunSlice(const TCliOptions& Options) {
@@ -18,6 +19,15 @@ int RunSlice(const TCliOptions& Options) {
         return ExitNotDone; // the engine has said why
     if (Options.ProjectFileName)
         slicer.SetProjectFileName(AbsolutePath(*Options.ProjectFileName));
-    slicer.SetPartsCount(Options.PartsCount);
+    int partsCount = Options.PartsCount;
+    if (Options.PartSize) {
+        try {
+            partsCount = PartsCountForSize(slicer.FileSize(), *Options.PartSize);
+        } catch (const EUsageError& error) {
+            WriteErr(std::string("fileslicer-cli: ") + error.what());
+            return ExitUsage;
+        }
+    }
+    slicer.SetPartsCount(partsCount);
     return RunPrepared(TRunKind::Slice, slicer, PrepareSliceRun, &TFileSlicer::SliceFile);
 }

@@ -29,6 +29,8 @@ int Run(const TCliOptions& Options) {
         return RunDelete(Options);
     case TCliCommand::Info:
         return RunInfo(Options);
+    case TCliCommand::Verify:
+        return RunVerify(Options);
     }
     return ExitUsage;
 }

@@ -296,7 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
         TProjectRefusal{"InfoOther", "info", "notes.txt", "Файл ", NotMain},
         TProjectRefusal{"SpliceMissing", "splice", "gone.spr", "Файл проекта ", " не найден"},
         TProjectRefusal{"DeleteMissing", "delete", "gone.spr", "Файл проекта ", " не найден"},
-        TProjectRefusal{"InfoMissing", "info", "gone.spr", "Файл проекта ", " не найден"}),
+        TProjectRefusal{"InfoMissing", "info", "gone.spr", "Файл проекта ", " не найден"},
+        TProjectRefusal{"VerifyOther", "verify", "notes.txt", "Файл ", NotMain},
+        TProjectRefusal{"VerifyMissing", "verify", "gone.spr", "Файл проекта ", " не найден"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(CliTest, SliceOnAFullDiskReportsTheErrorAndLeavesNothing) {
@@ -372,7 +374,7 @@ TEST_F(CliTest, InfoListsTheProjectAndMarksMissingParts) {
     ASSERT_EQ(Run({"slice", "Documents.zip", "-n", "3", "-p", "proj/DocumentsZip"}).ExitCode, 0);
     const std::string head = "Файл проекта: " + Abs("proj/DocumentsZip.spr") + "\n" +
                              "Имя файла: Documents.zip\n" + "Размер файла: 3540 KB (3.46 MB)\n" +
-                             "Директория: " + Abs("proj") + "/\n";
+                             "Директория: " + Abs("proj") + "/\n" + "Контрольные суммы: нет\n";
 
     const TCliResult complete = Run({"info", "proj/DocumentsZip.spr"});
     EXPECT_EQ(complete.ExitCode, 0);
@@ -394,7 +396,7 @@ TEST_F(CliTest, NamesFromAProjectNeverReachTheTerminalRaw) {
     // A title-setting escape in the original name, and a CR that would draw "[x]" over the
     // mark of a missing part.
     WriteFile(Dir / "evil.spr", "\x1b]0;owned\x07\x1b[2J.bin\r\n4\r\nmissing\r[x] part.spt\r\n");
-    for (const char* command : {"info", "splice", "delete"}) {
+    for (const char* command : {"info", "verify", "splice", "delete"}) {
         const TCliResult r = Run({command, "evil.spr"});
         EXPECT_EQ(r.ExitCode, 1) << command; // such names make the project unreadable
         for (const std::string& printed : {r.Out, r.Err}) {

@@ -171,4 +171,32 @@ TEST(CliTerminalTest, ProgressBarIsDrawnOnATerminal) {
     EXPECT_EQ(run.Stdout(), "Разделение файла успешно завершено\n");
 }
 
+TEST(CliTerminalTest, VerifyDrawsItsProgressAndStopsOnCtrlC) {
+    // Three sparse parts of 512 MiB of zeros and their true checksums: long enough to read
+    // that the stop arrives first.
+    const std::string zeros512MiB =
+        "9acca8e8c22201155389f65abbf6bc9723edc7384ead80503839f49dcc56d767";
+    TTempDir dir;
+    std::string project = "big.bin\r\n" + std::to_string(3ull << 29) + "\r\n";
+    std::string sums;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string part = "big(part " + std::to_string(i) + " of 3 ).spt";
+        WriteFile(dir / part, "");
+        fs::resize_file(dir / part, 1ull << 29);
+        project += part + "\r\n";
+        sums += zeros512MiB + "  " + part + "\n";
+    }
+    WriteFile(dir / "big.spr", project);
+    WriteFile(dir / "big.spr.sha256", sums);
+
+    TTerminalRun run({"verify", "big.spr"}, dir.Path());
+    ASSERT_TRUE(run.ReadUntil(" из 1.5 GB")) << run.Terminal();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 130) << run.Terminal();
+    EXPECT_NE(run.Terminal().find("Проверка проекта прервана пользователем"), std::string::npos)
+        << run.Terminal();
+    EXPECT_EQ(run.Stdout(), "");
+    EXPECT_EQ(dir.List().size(), 5u);
+}
+
 } // namespace
