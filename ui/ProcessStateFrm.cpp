@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
+#include "ProgressBar.h"
 #include "ui_ProcessStateFrm.h"
 
 #include <QCloseEvent>
@@ -11,8 +12,6 @@
 #include <QObject>
 #include <QPushButton>
 #include <QScopeGuard>
-
-#include <algorithm>
 
 TProcessStateForm* ProcessStateForm = nullptr;
 
@@ -112,7 +111,7 @@ void RunWithProgressWindow(QDialog* Dialog, const TRunTexts& Texts,
 bool ReportProgress(int Percent) {
     if (!ProcessStateForm)
         return false;
-    ProcessStateForm->ProgressBar1->setValue(std::clamp(Percent, 0, 100));
+    SetProgressValue(ProcessStateForm->ProgressBar1, Percent);
     return ProcessStateForm->FCancelRequested;
 }
 
