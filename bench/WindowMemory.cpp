@@ -5,14 +5,16 @@
 // into three parts (replacing the last round's project) and lets the dialog close, as a user
 // would; with --all each round also joins the project in the splicer dialog and deletes it in
 // the project-deletion dialog. File dialogs and message boxes are answered by the toolkit's
-// scripts (every question gets "Да"), so no window manager is needed: run it on the offscreen
-// platform (the default here) or under Xvfb.
+// scripts (every question gets "Да"); with --real-dialogs the real Qt file dialogs and message
+// boxes open and are answered as soon as they are up. No window manager is needed: run it on
+// the offscreen platform (the default here) or under Xvfb.
 //
 // After every round it prints the resident set (VmRSS), its peak so far (VmHWM), the bytes
 // the allocator has handed out and not got back (heap in use) and the number of live widgets,
 // and at the end compares the round after the warm-up with the last one.
 //
 // Usage: fileslicer-window-memory [--rounds N] [--warmup N] [--size BYTES] [--all]
+//                                 [--real-dialogs]
 // Exit status 0 when heap in use and live widgets are flat after the warm-up, 1 when they
 // grow, 2 when a round fails. Not a test: CI never runs it.
 
@@ -22,13 +24,17 @@
 #include "MessageBox.h"
 #include "Text.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -40,18 +46,20 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int FlatKiBPerRound = 8;
+constexpr int FlatKiBPerRound = 16;
 
 struct TOptions {
     int Rounds = 20;
     int Warmup = 3;
     std::int64_t Size = 4 << 20;
     bool AllDialogs = false;
+    bool RealDialogs = false;
 };
 
 struct TSample {
@@ -117,9 +125,11 @@ TOptions ParseOptions(int argc, char** argv) {
             options.Size = std::strtoll(argv[++i], nullptr, 10);
         else if (arg == "--all")
             options.AllDialogs = true;
+        else if (arg == "--real-dialogs")
+            options.RealDialogs = true;
         else {
             std::cerr << "usage: " << argv[0]
-                      << " [--rounds N] [--warmup N] [--size BYTES] [--all]\n";
+                      << " [--rounds N] [--warmup N] [--size BYTES] [--all] [--real-dialogs]\n";
             std::exit(2);
         }
     }
@@ -157,19 +167,44 @@ int main(int argc, char** argv) {
     QDir().mkpath(ToQt(folder + "/out"));
     std::vector<std::string> files;
     std::vector<std::string> boxes;
-    SetOpenDialogScript([&](const TOpenDialog&) -> std::optional<std::string> {
+    const auto nextFile = [&files]() -> std::optional<std::string> {
         if (files.empty())
             return std::nullopt;
         std::string file = files.front();
         files.erase(files.begin());
         return file;
-    });
-    SetSelectDirectoryScript(
-        [&](const std::string&) -> std::optional<std::string> { return folder + "/out"; });
-    SetMessageBoxScript([&](const TMessageBoxRequest& Request) {
-        boxes.push_back(Request.Text);
-        return true;
-    });
+    };
+    QTimer answerer; // answers the real dialogs: runs inside every modal loop
+    if (options.RealDialogs) {
+        answerer.setInterval(0);
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+                boxes.push_back(FromQt(box->text()));
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                (yes ? yes : box->button(QMessageBox::Ok))->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal);
+                       dialog && dialog->isVisible()) {
+                const std::optional<std::string> file =
+                    dialog->fileMode() == QFileDialog::Directory ? folder + "/out" : nextFile();
+                if (!file) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->selectFile(ToQt(*file));
+                static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as Open does
+            }
+        });
+        answerer.start();
+    } else {
+        SetOpenDialogScript([&](const TOpenDialog&) { return nextFile(); });
+        SetSelectDirectoryScript(
+            [&](const std::string&) -> std::optional<std::string> { return folder + "/out"; });
+        SetMessageBoxScript([&](const TMessageBoxRequest& Request) {
+            boxes.push_back(Request.Text);
+            return true;
+        });
+    }
 
     TMainForm mainForm;
     MainForm = &mainForm;
@@ -234,8 +269,11 @@ int main(int argc, char** argv) {
                 (long long)(last.PeakKiB - base.PeakKiB), (long long)(last.HeapKiB - base.HeapKiB),
                 double(last.HeapKiB - base.HeapKiB) / counted, last.Widgets - base.Widgets);
     MainForm = nullptr;
-    // Flat: no widget left behind, and the heap grows by less than a few KiB a round (Qt 6.4
-    // keeps the name of every picture its style ever cached, a few hundred bytes each).
+    // Flat: no widget left behind, and the heap grows by less than FlatKiBPerRound a round.
+    // What stays is Qt's: Qt 6.4 keeps the name of every picture its style has cached, also
+    // after the picture is dropped (a few hundred bytes each, some tens a round); the real
+    // file dialogs add a few KiB a round. Pictures kept past their dialog cost 90 to 380 KiB
+    // a round.
     const bool flat = last.Widgets == base.Widgets &&
                       last.HeapKiB - base.HeapKiB <= std::int64_t(FlatKiBPerRound) * counted;
     std::printf("%s\n", flat ? "flat" : "GROWS");
