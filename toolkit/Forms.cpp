@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include <QFont>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
@@ -20,6 +21,10 @@ void UseDesignedFontSize(QWidget* Widget) {
 }
 
 } // namespace
+
+void ForgetStylePictures() {
+    QPixmapCache::clear();
+}
 
 void UseDesignedFontSizes(QWidget* Form) {
     UseDesignedFontSize(Form);

@@ -6,10 +6,17 @@
 
 #include <memory>
 
+// Drops the pictures the style keeps of controls it has drawn. Their keys hold the palette
+// of the control drawn, and every form that sets its own colours gives each of its controls
+// a palette of its own: once the form is gone, those pictures can never be used again.
+void ForgetStylePictures();
+
 // Opens a dialog the one way every dialog of the program is opened: a fresh TForm owned by
-// Owner is stored in Var and run modally; afterwards it is destroyed and Var cleared, also
-// when the modal run raises. Returns the modal result.
+// Owner is stored in Var and run modally; afterwards it is destroyed, Var cleared and the
+// style's pictures of its controls dropped, also when the modal run raises. Returns the
+// modal result.
 template <class TForm> int ShowModalForm(TForm*& Var, QWidget* Owner) {
+    const auto forget = qScopeGuard([] { ForgetStylePictures(); }); // after the form is gone
     auto form = std::make_unique<TForm>(Owner);
     Var = form.get();
     const auto clear = qScopeGuard([&Var] { Var = nullptr; });

@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "MainFrm.h"
+#include "ProgressBar.h"
 #include "ui_ProcessStateFrm.h"
 
 #include <QCloseEvent>
@@ -9,8 +10,6 @@
 #include <QObject>
 #include <QPushButton>
 #include <QScopeGuard>
-
-#include <algorithm>
 
 TProcessStateForm* ProcessStateForm = nullptr;
 
@@ -99,7 +98,7 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<T
 bool ReportProgress(int Percent) {
     if (!ProcessStateForm)
         return false;
-    ProcessStateForm->ProgressBar1->setValue(std::clamp(Percent, 0, 100));
+    SetProgressValue(ProcessStateForm->ProgressBar1, Percent);
     return ProcessStateForm->FCancelRequested;
 }
 

@@ -2,14 +2,61 @@
 
 #include "ProcessStateFrm.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using ProcessStateFormTest = TUiTest;
+
+// Records the value a progress bar shows at each of its paints.
+class TPaintRecorder : public QObject {
+public:
+    explicit TPaintRecorder(QProgressBar* Bar)
+        : FBar(Bar) {
+        Bar->installEventFilter(this);
+    }
+    std::vector<int> Painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint)
+            Painted.push_back(FBar->value());
+        return false;
+    }
+
+private:
+    QProgressBar* FBar;
+};
+
+TEST_F(ProcessStateFormTest, ProgressSchedulesARepaintOfTheBarInsteadOfPaintingAtOnce) {
+    TProcessStateForm form(nullptr);
+    ProcessStateForm = &form;
+    form.show();
+    FlushEvents();
+    TPaintRecorder recorder(form.ProgressBar1);
+    for (const int percent : {1, 40, 250, -5, 100}) {
+        recorder.Painted.clear();
+        EXPECT_FALSE(ReportProgress(percent));
+        const int shown = std::clamp(percent, 0, 100);
+        EXPECT_EQ(form.ProgressBar1->value(), shown) << percent;
+        EXPECT_EQ(recorder.Painted, std::vector<int>{}) << "painted inside the call: " << percent;
+        FlushEvents(); // as the engine's processing of pending events between blocks does
+        EXPECT_EQ(recorder.Painted, std::vector<int>{shown}) << percent;
+    }
+    recorder.Painted.clear();
+    EXPECT_FALSE(ReportProgress(100)); // unchanged: nothing to draw
+    FlushEvents();
+    EXPECT_EQ(recorder.Painted, std::vector<int>{});
+    EXPECT_TRUE(form.ProgressBar1->updatesEnabled());
+}
 
 TEST_F(ProcessStateFormTest, RefusesEveryCloseAndOnlyRaisesTheStopFlag) {
     ProcessStateForm = new TProcessStateForm(nullptr);
