@@ -16,6 +16,16 @@ template <class TForm> int ShowModalForm(TForm*& Var, QWidget* Owner) {
     return form->exec();
 }
 
+// ShowModalForm that lets Setup prepare the fresh form before it is shown.
+template <class TForm, class TSetup>
+int ShowModalForm(TForm*& Var, QWidget* Owner, const TSetup& Setup) {
+    auto form = std::make_unique<TForm>(Owner);
+    Var = form.get();
+    const auto clear = qScopeGuard([&Var] { Var = nullptr; });
+    Setup(*form);
+    return form->exec();
+}
+
 // The forms give font sizes in points as at 96 dots per inch (10 pt for 13 pixels); this
 // turns every font set on Form or its controls into that pixel size, so the text fits the
 // fixed layout whatever the screen's resolution.

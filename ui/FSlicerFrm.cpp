@@ -2,6 +2,7 @@
 
 #include "DeleteProject.h"
 #include "FSUtils.h"
+#include "FileDrops.h"
 #include "FileService.h"
 #include "Forms.h"
 #include "MessageBox.h"
@@ -49,6 +50,7 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     connect(FUi->BtnHelp, &QPushButton::clicked, this, &TFSlicerForm::BtnHelpClick);
     connect(FUi->BtnSliceFile, &QPushButton::clicked, this, &TFSlicerForm::BtnSliceFileClick);
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    AcceptFileDrops(this, {}, [this](const std::string& FileName) { ChooseSource(FileName); });
     FormCreate();
 }
 
@@ -70,7 +72,11 @@ void TFSlicerForm::FormDestroy() {
 void TFSlicerForm::BtnBrowseFileClick() {
     if (!OpenDlgFile.Execute(this))
         return;
-    FSlicer->SetFileName(OpenDlgFile.FileName);
+    ChooseSource(OpenDlgFile.FileName);
+}
+
+void TFSlicerForm::ChooseSource(const std::string& FileName) {
+    FSlicer->SetFileName(FileName);
     if (!FSlicer->FileName().empty())
         ShowSource();
 }

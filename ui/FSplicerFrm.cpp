@@ -1,6 +1,7 @@
 #include "FSplicerFrm.h"
 
 #include "FSUtils.h"
+#include "FileDrops.h"
 #include "FileService.h"
 #include "Forms.h"
 #include "MessageBox.h"
@@ -86,6 +87,8 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
     connect(FUi->BtnHelp, &QPushButton::clicked, this, &TFSplicerForm::BtnHelpClick);
     connect(FUi->BtnSpliceFile, &QPushButton::clicked, this, &TFSplicerForm::BtnSpliceFileClick);
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    AcceptFileDrops(this, IsProjectFileName,
+                    [this](const std::string& FileName) { ChooseProject(FileName); });
     FormCreate();
 }
 
@@ -107,7 +110,11 @@ void TFSplicerForm::FormDestroy() {
 void TFSplicerForm::BtnBrowsePFNameClick() {
     if (!OpenDlgPFName.Execute(this))
         return;
-    FSplicer->SetProjectFileName(OpenDlgPFName.FileName);
+    ChooseProject(OpenDlgPFName.FileName);
+}
+
+void TFSplicerForm::ChooseProject(const std::string& FileName) {
+    FSplicer->SetProjectFileName(FileName);
     if (!FSplicer->ProjectFileName().empty())
         ShowProject();
 }

@@ -23,6 +23,9 @@ public:
     explicit TFSplicerForm(QWidget* Owner);
     ~TFSplicerForm() override;
 
+    // Loads the project FileName, as picking it in the file-open dialog does.
+    void ChooseProject(const std::string& FileName);
+
 private:
     void FormCreate();
     void FormDestroy();

@@ -4,7 +4,11 @@
 #include "DelProjectFrm.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
+#include "FileDrops.h"
+#include "FileService.h"
 #include "Forms.h"
+#include "MessageBox.h"
+#include "ProjectFile.h"
 #include "ui_MainFrm.h"
 
 #include <QPushButton>
@@ -27,6 +31,7 @@ TMainForm::TMainForm(QWidget* Owner)
     connect(FUi->BtnShowDelPrjFrm, &QPushButton::clicked, this, &TMainForm::BtnShowDelPrjFrmClick);
     connect(FUi->BtnAbout, &QPushButton::clicked, this, &TMainForm::BtnAboutClick);
     connect(FUi->BtnClose, &QPushButton::clicked, this, &TMainForm::BtnCloseClick);
+    AcceptFileDrops(this, {}, [this](const std::string& FileName) { OpenFile(FileName); });
 }
 
 TMainForm::~TMainForm() {
@@ -48,6 +53,19 @@ void TMainForm::BtnShowDelPrjFrmClick() {
 
 void TMainForm::BtnAboutClick() {
     ShowModalForm(AboutForm, this);
+}
+
+void TMainForm::OpenFile(const std::string& FileName) {
+    if (!FileExists(FileName)) {
+        MessageDlg("Невозможно открыть файл " + FileName, TMessageKind::Error);
+        return;
+    }
+    if (IsProjectFileName(FileName))
+        ShowModalForm(FSplicerForm, this,
+                      [&FileName](TFSplicerForm& Form) { Form.ChooseProject(FileName); });
+    else
+        ShowModalForm(FSlicerForm, this,
+                      [&FileName](TFSlicerForm& Form) { Form.ChooseSource(FileName); });
 }
 
 void TMainForm::BtnCloseClick() {

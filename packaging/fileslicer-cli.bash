@@ -1,0 +1,54 @@
+# bash completion for fileslicer-cli                                   -*- shell-script -*-
+
+_fileslicer_cli() {
+    local cur prev words cword
+    _init_completion -n = || return
+
+    local i command=""
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            slice | splice | delete | info)
+                command=${words[i]}
+                break
+                ;;
+        esac
+    done
+
+    if [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W 'slice splice delete info --help --version' -- "$cur"))
+        return
+    fi
+
+    case $prev in
+        -n | --parts)
+            COMPREPLY=($(compgen -W "$(seq 2 50)" -- "$cur"))
+            return
+            ;;
+        -p | --project)
+            _filedir spr
+            return
+            ;;
+        -o | --output-dir)
+            _filedir -d
+            return
+            ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        local options='--help'
+        case $command in
+            slice) options+=' --parts --project --force' ;;
+            splice) options+=' --output-dir --force' ;;
+        esac
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+
+    case $command in
+        slice) _filedir ;;
+        *) _filedir spr ;;
+    esac
+} &&
+    complete -F _fileslicer_cli fileslicer-cli
+
+# ex: filetype=sh
