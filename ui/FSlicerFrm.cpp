@@ -34,6 +34,7 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     , FUi(std::make_unique<Ui::TFSlicerForm>()) {
     FUi->setupUi(this);
     UseDesignedFontSizes(this);
+    UseDesignedColours(this);
     SetDialogBorder(this);
     CenterOnScreen(this);
 

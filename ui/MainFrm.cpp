@@ -8,6 +8,7 @@
 #include "FileService.h"
 #include "Forms.h"
 #include "MessageBox.h"
+#include "Pictures.h"
 #include "ProjectFile.h"
 #include "ui_MainFrm.h"
 
@@ -20,11 +21,13 @@ TMainForm::TMainForm(QWidget* Owner)
     , FUi(std::make_unique<Ui::TMainForm>()) {
     FUi->setupUi(this);
     UseDesignedFontSizes(this);
+    UseDesignedColours(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    move(245, 113);
+    MoveToDesignedPosition(this, {245, 113});
+    ShowSvgPicture(FUi->ImgTovrinFS, QStringLiteral(":/svg/tovrin-name.svg"));
     PressFocusedButtonOnEnter(this);
     connect(FUi->BtnShowSliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSliceFrmClick);
     connect(FUi->BtnShowSpliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSpliceFrmClick);

@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -37,6 +38,7 @@ TProcessStateForm::TProcessStateForm(QWidget* Owner)
     , FUi(std::make_unique<Ui::TProcessStateForm>()) {
     FUi->setupUi(this);
     UseDesignedFontSizes(this);
+    UseDesignedColours(this);
     Label1 = FUi->Label1;
     ProgressBar1 = FUi->ProgressBar1;
     SetDialogBorder(this);
@@ -59,6 +61,13 @@ void TProcessStateForm::closeEvent(QCloseEvent* Event) {
         Event->accept();
     else
         Event->ignore();
+}
+
+void TProcessStateForm::keyPressEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier)
+        BtnCancelClick();
+    else
+        QWidget::keyPressEvent(Event);
 }
 
 void TProcessStateForm::BtnCancelClick() {
@@ -96,7 +105,13 @@ void RunWithProgressWindow(QDialog* Dialog, const TRunTexts& Texts,
     ProcessStateForm->setEnabled(true);
     ProcessStateForm->Label1->setText(Texts.Label);
     ProcessStateForm->show();
-    switch (Run()) {
+    const TRunResult result = Run();
+    // The result box is shown over the progress window, which the window manager then keeps
+    // above the dialog that owns both.
+    const TMessageBoxOwner boxOwner(ProcessStateForm);
+    if (ProcessStateForm)
+        ProcessStateForm->raise();
+    switch (result) {
     case TRunResult::NotDone:
         MessageDlg(Texts.Interrupted, TMessageKind::Error);
         break;
