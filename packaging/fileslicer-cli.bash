@@ -15,13 +15,13 @@ _fileslicer_cli() {
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'slice splice delete info --help --version' -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W 'slice splice delete info --help --version' -- "$cur")
         return
     fi
 
     case $prev in
         -n | --parts)
-            COMPREPLY=($(compgen -W "$(seq 2 50)" -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W "$(seq 2 50)" -- "$cur")
             return
             ;;
         -p | --project)
@@ -40,7 +40,7 @@ _fileslicer_cli() {
             slice) options+=' --parts --project --force' ;;
             splice) options+=' --output-dir --force' ;;
         esac
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
 

@@ -5,7 +5,7 @@
 # Usage: completion.sh COMPLETION-SCRIPT
 set -uo pipefail
 
-script=$1
+script=$(realpath "$1")
 framework=/usr/share/bash-completion/bash_completion
 if [ ! -r "$framework" ]; then
     echo "SKIPPED: bash-completion is not installed (Debian bash-completion)"
