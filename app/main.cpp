@@ -2,22 +2,64 @@
 
 #include "Application.h"
 #include "MainFrm.h"
+#include "StartArguments.h"
 
 #include <QIcon>
 #include <QString>
+#include <QTimer>
 
 #include <clocale>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> ArgumentsOf(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+// Answers --help and --version; true when it did. Runs before the application object, so
+// neither needs a window system.
+bool AnswerInformationRequest(const TStartArguments& Arguments) {
+    switch (Arguments.Action) {
+    case TStartArguments::TAction::Help:
+        std::cout << StartHelpText() << std::flush;
+        return true;
+    case TStartArguments::TAction::Version:
+        std::cout << "fileslicer " FS_VERSION "\n" << std::flush;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    TApplication application(argc, argv);
+    if (AnswerInformationRequest(ParseStartArguments(ArgumentsOf(argc, argv))))
+        return 0;
+    TApplication application(argc, argv); // takes Qt's own options out of argv
+    const TStartArguments arguments = ParseStartArguments(ArgumentsOf(argc, argv));
+    if (AnswerInformationRequest(arguments))
+        return 0;
+    if (arguments.Action == TStartArguments::TAction::UsageError) {
+        std::cerr << "fileslicer: " << arguments.Error << "\nСправка: fileslicer --help\n";
+        return 2;
+    }
     application.SetTitle(QStringLiteral("Tovrin File Slicer"));
     application.setApplicationName(QStringLiteral("fileslicer"));
     application.setApplicationVersion(QStringLiteral(FS_VERSION));
+    application.setDesktopFileName(QStringLiteral("fileslicer"));
     application.setWindowIcon(QIcon(QStringLiteral(":/images/fileslicer.png")));
 
     TMainForm mainForm;
     MainForm = &mainForm;
     mainForm.show();
+    if (!arguments.FileName.empty())
+        QTimer::singleShot(0, &mainForm, [&mainForm, &arguments] {
+            mainForm.OpenFile(AbsoluteFileName(arguments.FileName));
+        });
     return application.exec();
 }

@@ -3,6 +3,12 @@
 #include <stdexcept>
 #include <string>
 
+// The reason for the system error ErrorCode (an errno value): the program's own Russian text
+// for the common file errors (no space, file too large, permission denied, no such file,
+// read-only file system, input/output error, name too long, too many links or symbolic link
+// levels, is a directory) whatever the user's locale; the system's text for the rest.
+std::string SystemErrorText(int ErrorCode);
+
 // An operating-system file operation failed. what() reads "Path: reason".
 class EInOutError : public std::runtime_error {
 public:

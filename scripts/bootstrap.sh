@@ -5,12 +5,14 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-svg-dev
     libgtest-dev libgmock-dev libssl-dev
     locales
     clang libclang-rt-dev
     xvfb xdotool x11-utils
     fonts-liberation2 desktop-file-utils ccache
+    appstream shared-mime-info libxml2-utils man-db bash-completion
+    dpkg-dev fakeroot file lintian
 )
 
 missing=()

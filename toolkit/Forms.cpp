@@ -1,10 +1,21 @@
 #include "Forms.h"
 
+#include <QAbstractSlider>
+#include <QColor>
+#include <QEvent>
 #include <QFont>
+#include <QKeyEvent>
+#include <QObject>
+#include <QPalette>
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -19,6 +30,79 @@ void UseDesignedFontSize(QWidget* Widget) {
     font.setPixelSize(qRound(font.pointSizeF() * DesignDotsPerInch / 72.0));
     Widget->setFont(font);
 }
+
+// The light scheme the forms were designed in.
+const QColor DesignButtonFace(0xef, 0xef, 0xef);
+const QColor DesignWindow(0xef, 0xef, 0xef);
+const QColor DesignHighlight(0x30, 0x8c, 0xc6);
+const QColor DesignDisabledText(0x78, 0x78, 0x78);
+
+QPalette DesignedPalette(const QColor& Window) {
+    QPalette palette(DesignButtonFace, Window); // black text on light faces, white fields
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, DesignHighlight);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::PlaceholderText, DesignDisabledText);
+    }
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+        palette.setColor(QPalette::Disabled, role, DesignDisabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, DesignDisabledText);
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    palette.setColor(QPalette::Link, QColor(0x00, 0x00, 0xff));
+    palette.setColor(QPalette::LinkVisited, QColor(0xff, 0x00, 0xff));
+    return palette;
+}
+
+// Scrolls a text box for the scrolling keys pressed on the controls it watches.
+class TKeyboardScroller : public QObject {
+public:
+    TKeyboardScroller(QObject* Owner, QAbstractScrollArea* Text)
+        : QObject(Owner)
+        , FText(Text) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        const std::optional<QAbstractSlider::SliderAction> action = ActionFor(key->key());
+        if (!action)
+            return false;
+        if (Event->type() == QEvent::ShortcutOverride) {
+            Event->accept(); // the key is ours, not a shortcut's
+            return false;
+        }
+        FText->verticalScrollBar()->triggerAction(*action);
+        return true;
+    }
+
+private:
+    static std::optional<QAbstractSlider::SliderAction> ActionFor(int Key) {
+        switch (Key) {
+        case Qt::Key_PageUp:
+            return QAbstractSlider::SliderPageStepSub;
+        case Qt::Key_PageDown:
+            return QAbstractSlider::SliderPageStepAdd;
+        case Qt::Key_Up:
+            return QAbstractSlider::SliderSingleStepSub;
+        case Qt::Key_Down:
+            return QAbstractSlider::SliderSingleStepAdd;
+        case Qt::Key_Home:
+            return QAbstractSlider::SliderToMinimum;
+        case Qt::Key_End:
+            return QAbstractSlider::SliderToMaximum;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    QAbstractScrollArea* FText;
+};
 
 } // namespace
 
@@ -60,4 +144,46 @@ void CenterOn(QWidget* Form, const QWidget* Over) {
 void PressFocusedButtonOnEnter(QWidget* Form) {
     for (QPushButton* button : Form->findChildren<QPushButton*>())
         button->setAutoDefault(true);
+}
+
+QPoint PlaceOnScreen(const QRect& Available, const QSize& Frame, const QPoint& Designed) {
+    if (Available.contains(QRect(Designed, Frame)))
+        return Designed;
+    QRect centred(QPoint(), Frame);
+    centred.moveCenter(Available.center());
+    return {std::max(centred.left(), Available.left()), std::max(centred.top(), Available.top())};
+}
+
+void MoveToDesignedPosition(QWidget* Form, const QPoint& Designed) {
+    const QScreen* screen = Form->screen();
+    if (!screen) {
+        Form->move(Designed);
+        return;
+    }
+    Form->move(PlaceOnScreen(screen->availableGeometry(), Form->frameGeometry().size(), Designed));
+}
+
+void UseDesignedColours(QWidget* Form) {
+    const QPalette own = Form->palette();
+    const QColor window = own.isBrushSet(QPalette::Active, QPalette::Window)
+                              ? own.color(QPalette::Active, QPalette::Window)
+                              : DesignWindow;
+    QPalette palette = own.resolve(DesignedPalette(window));
+    palette.setResolveMask(~QPalette::ResolveMask(0));
+    Form->setPalette(palette);
+    // Each control gets the colours too: one a style sheet rule applies to takes the
+    // application's palette, not its window's.
+    for (QWidget* control : Form->findChildren<QWidget*>()) {
+        QPalette colours = control->palette().resolve(palette);
+        colours.setResolveMask(~QPalette::ResolveMask(0));
+        control->setPalette(colours);
+    }
+}
+
+void ScrollFromKeyboard(QWidget* Form, QAbstractScrollArea* Text) {
+    auto* scroller = new TKeyboardScroller(Form, Text);
+    Form->installEventFilter(scroller);
+    for (QWidget* control : Form->findChildren<QWidget*>())
+        if (control != Text && !Text->isAncestorOf(control))
+            control->installEventFilter(scroller);
 }

@@ -1,7 +1,11 @@
 #pragma once
 // How windows are opened and placed.
 
+#include <QAbstractScrollArea>
+#include <QPoint>
+#include <QRect>
 #include <QScopeGuard>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -23,6 +27,16 @@ template <class TForm> int ShowModalForm(TForm*& Var, QWidget* Owner) {
     return form->exec();
 }
 
+// ShowModalForm that lets Setup prepare the fresh form before it is shown.
+template <class TForm, class TSetup>
+int ShowModalForm(TForm*& Var, QWidget* Owner, const TSetup& Setup) {
+    auto form = std::make_unique<TForm>(Owner);
+    Var = form.get();
+    const auto clear = qScopeGuard([&Var] { Var = nullptr; });
+    Setup(*form);
+    return form->exec();
+}
+
 // The forms give font sizes in points as at 96 dots per inch (10 pt for 13 pixels); this
 // turns every font set on Form or its controls into that pixel size, so the text fits the
 // fixed layout whatever the screen's resolution.
@@ -37,3 +51,20 @@ void SetDialogBorder(QWidget* Form);
 void CenterOnScreen(QWidget* Form);
 // Places the window in the middle of Over (on the screen when Over is empty).
 void CenterOn(QWidget* Form, const QWidget* Over);
+
+// Where a window of Frame size goes on a screen whose free area is Available: at Designed
+// when it fits there whole, else in the middle of the area, its top-left corner kept on the
+// area so the title bar can be reached (a window larger than the screen).
+QPoint PlaceOnScreen(const QRect& Available, const QSize& Frame, const QPoint& Designed);
+// Moves the window to its designed position on its screen, by PlaceOnScreen.
+void MoveToDesignedPosition(QWidget* Form, const QPoint& Designed);
+
+// The forms fix some background colours (window, edit fields); this completes the colours
+// that go with them (text, window text, button face and text, 3D frame shades, disabled
+// texts, selection) from a light scheme, so a form looks the same and stays readable under
+// any system palette, a dark one included. Roles the form or a control sets itself stay.
+void UseDesignedColours(QWidget* Form);
+
+// Lets the keys that scroll (PageUp, PageDown, Home, End, Up, Down) scroll Text while any
+// other control of Form has the focus: for a text box that is not a tab stop.
+void ScrollFromKeyboard(QWidget* Form, QAbstractScrollArea* Text);

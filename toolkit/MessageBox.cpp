@@ -26,13 +26,27 @@ QMessageBox::Icon KindIcon(TMessageKind Kind) {
     return QMessageBox::Critical;
 }
 
-QWidget* BoxOwner() {
+QPointer<QWidget>& OwnerOverride() {
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
+} // namespace
+
+QWidget* MessageBoxOwner() {
+    if (QWidget* owner = OwnerOverride(); owner && owner->isVisible())
+        return owner;
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
 }
 
-} // namespace
+TMessageBoxOwner::TMessageBoxOwner(QWidget* Owner)
+    : FPrevious(std::exchange(OwnerOverride(), Owner)) {}
+
+TMessageBoxOwner::~TMessageBoxOwner() {
+    OwnerOverride() = FPrevious;
+}
 
 TMessageBoxScript SetMessageBoxScript(TMessageBoxScript Script_) {
     return std::exchange(Script(), std::move(Script_));
@@ -42,7 +56,7 @@ bool ShowMessageBox(const TMessageBoxRequest& Request) {
     if (Script())
         return Script()(Request);
     QMessageBox box(Request.Icon, QString::fromStdString(Request.Caption),
-                    QString::fromStdString(Request.Text), QMessageBox::NoButton, BoxOwner());
+                    QString::fromStdString(Request.Text), QMessageBox::NoButton, MessageBoxOwner());
     box.setTextFormat(Qt::PlainText); // a file name is shown as it is, never as markup
     if (Request.YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -5,6 +5,8 @@
 #include "UserHooks.h"
 
 #include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -16,7 +18,24 @@ struct TMessageBoxRequest {
     bool YesNo = false; // buttons Yes (default) and No instead of OK
 };
 
-// Shows a modal box over the active window; returns true only when Yes was pressed.
+// The window a box is shown over: the owner set by a live TMessageBoxOwner while it is
+// visible, else the active modal window, else the active window.
+QWidget* MessageBoxOwner();
+
+// While it lives, boxes are shown over Owner (when visible), so the window manager keeps
+// Owner above its own owner while a box is up.
+class TMessageBoxOwner {
+public:
+    explicit TMessageBoxOwner(QWidget* Owner);
+    ~TMessageBoxOwner();
+    TMessageBoxOwner(const TMessageBoxOwner&) = delete;
+    TMessageBoxOwner& operator=(const TMessageBoxOwner&) = delete;
+
+private:
+    QPointer<QWidget> FPrevious;
+};
+
+// Shows a modal box over MessageBoxOwner(); returns true only when Yes was pressed.
 bool ShowMessageBox(const TMessageBoxRequest& Request);
 
 // A box of one of the four kinds: its caption and icon, and Yes/No for a confirmation.

@@ -1,5 +1,7 @@
 #include "AboutFrm.h"
 
+#include "Forms.h"
+#include "Pictures.h"
 #include "ui_AboutFrm.h"
 
 TAboutForm* AboutForm = nullptr;
@@ -9,6 +11,9 @@ TAboutForm::TAboutForm(QWidget* Owner)
                          Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::AboutForm>()) {
     ui->setupUi(this);
+    UseDesignedColours(this);
+    ShowSvgPicture(ui->ImgTovrin, QStringLiteral(":/svg/tovrin-name-small.svg"));
+    ShowSvgPicture(ui->Image1, QStringLiteral(":/svg/cubes.svg"));
     AboutForm = this;
 }
 

@@ -15,6 +15,7 @@ TDelProjectForm::TDelProjectForm(QWidget* Owner)
     , FUi(std::make_unique<Ui::TDelProjectForm>()) {
     FUi->setupUi(this);
     UseDesignedFontSizes(this);
+    UseDesignedColours(this);
     SetDialogBorder(this);
     CenterOn(this, MainForm);
 

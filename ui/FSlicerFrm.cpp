@@ -1,6 +1,8 @@
 #include "FSlicerFrm.h"
 
 #include "FSUtils.h"
+#include "FileDrops.h"
+#include "FileService.h"
 #include "Forms.h"
 #include "ProcessStateFrm.h"
 #include "ProjectConstants.h"
@@ -26,6 +28,7 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     FUi->setupUi(this);
     FUi->TrackBarFParts->setRange(MinPartsCount, MaxPartsCount);
     UseDesignedFontSizes(this);
+    UseDesignedColours(this);
     SetDialogBorder(this);
     CenterOnScreen(this);
 
@@ -42,6 +45,7 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     connect(FUi->BtnHelp, &QPushButton::clicked, this, &TFSlicerForm::BtnHelpClick);
     connect(FUi->BtnSliceFile, &QPushButton::clicked, this, &TFSlicerForm::BtnSliceFileClick);
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    AcceptFileDrops(this, {}, [this](const std::string& FileName) { ChooseSource(FileName); });
     FormCreate();
 }
 
@@ -63,7 +67,11 @@ void TFSlicerForm::FormDestroy() {
 void TFSlicerForm::BtnBrowseFileClick() {
     if (!OpenDlgFile.Execute(this))
         return;
-    FSlicer->SetFileName(OpenDlgFile.FileName);
+    ChooseSource(OpenDlgFile.FileName);
+}
+
+void TFSlicerForm::ChooseSource(const std::string& FileName) {
+    FSlicer->SetFileName(FileName);
     if (!FSlicer->FileName().empty())
         ShowSource();
 }

@@ -19,6 +19,9 @@ public:
     explicit TFSlicerForm(QWidget* Owner);
     ~TFSlicerForm() override;
 
+    // Chooses FileName as the source, as picking it in the file-open dialog does.
+    void ChooseSource(const std::string& FileName);
+
 private:
     void FormCreate();
     void FormDestroy();

@@ -1,6 +1,8 @@
 #include "FSplicerFrm.h"
 
 #include "FSUtils.h"
+#include "FileDrops.h"
+#include "FileService.h"
 #include "Forms.h"
 #include "OwnerDrawList.h"
 #include "ProcessStateFrm.h"
@@ -55,11 +57,22 @@ QPixmap MakeBoxGlyph(bool Ticked) {
     return QPixmap::fromImage(image);
 }
 
+QString ElidedPartName(const QString& Name, const QFontMetrics& Metrics, int Width) {
+    if (Metrics.horizontalAdvance(Name) <= Width)
+        return Name;
+    const qsizetype ending = Name.lastIndexOf(QStringLiteral("(part "));
+    const int headWidth = ending > 0 ? Width - Metrics.horizontalAdvance(Name.mid(ending)) : 0;
+    if (headWidth < Metrics.horizontalAdvance(QStringLiteral("x\u2026")))
+        return Metrics.elidedText(Name, ending > 0 ? Qt::ElideLeft : Qt::ElideMiddle, Width);
+    return Metrics.elidedText(Name.left(ending), Qt::ElideMiddle, headWidth) + Name.mid(ending);
+}
+
 TFSplicerForm::TFSplicerForm(QWidget* Owner)
     : QDialog(Owner)
     , FUi(std::make_unique<Ui::TFSplicerForm>()) {
     FUi->setupUi(this);
     UseDesignedFontSizes(this);
+    UseDesignedColours(this);
     SetDialogBorder(this);
     CenterOnScreen(this);
 
@@ -78,6 +91,8 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
     connect(FUi->BtnHelp, &QPushButton::clicked, this, &TFSplicerForm::BtnHelpClick);
     connect(FUi->BtnSpliceFile, &QPushButton::clicked, this, &TFSplicerForm::BtnSpliceFileClick);
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    AcceptFileDrops(this, IsProjectFileName,
+                    [this](const std::string& FileName) { ChooseProject(FileName); });
     FormCreate();
 }
 
@@ -99,7 +114,11 @@ void TFSplicerForm::FormDestroy() {
 void TFSplicerForm::BtnBrowsePFNameClick() {
     if (!OpenDlgPFName.Execute(this))
         return;
-    FSplicer->SetProjectFileName(OpenDlgPFName.FileName);
+    ChooseProject(OpenDlgPFName.FileName);
+}
+
+void TFSplicerForm::ChooseProject(const std::string& FileName) {
+    FSplicer->SetProjectFileName(FileName);
     if (!FSplicer->ProjectFileName().empty())
         ShowProject();
 }
@@ -110,7 +129,9 @@ void TFSplicerForm::ShowProject() {
     FUi->LstBoxFNameList->clear();
     bool allFound = true;
     for (std::size_t i = 0; i < FSplicer->PartNames().size(); ++i) {
-        FUi->LstBoxFNameList->addItem(ToQt(ExtractFileName(FSplicer->PartNames()[i])));
+        const QString name = ToQt(ExtractFileName(FSplicer->PartNames()[i]));
+        FUi->LstBoxFNameList->addItem(name);
+        FUi->LstBoxFNameList->item(int(i))->setToolTip(name);
         allFound = allFound && FSplicer->FilesFound()[i];
     }
     FUi->LEdtFileName->setText(ToQt(FSplicer->FileName()));
@@ -135,8 +156,10 @@ void TFSplicerForm::LstBoxFNameListDrawItem(QPainter* Canvas, int Index, const Q
         return;
     Canvas->setPen(Selected ? palette.highlightedText().color() : palette.text().color());
     const int textLeft = Rect.left() + GlyphSize + TextGap;
-    Canvas->drawText(QRect(textLeft, Rect.top(), Rect.right() - textLeft + 1, Rect.height()),
-                     Qt::AlignLeft | Qt::AlignTop, item->text());
+    const int textWidth = Rect.right() - textLeft + 1;
+    Canvas->drawText(QRect(textLeft, Rect.top(), textWidth, Rect.height()),
+                     Qt::AlignLeft | Qt::AlignTop,
+                     ElidedPartName(item->text(), Canvas->fontMetrics(), textWidth));
 }
 
 void TFSplicerForm::BtnBrowseDirClick() {

@@ -6,6 +6,7 @@
 #include "FileSplicer.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
@@ -22,6 +23,9 @@ class TFSplicerForm : public QDialog {
 public:
     explicit TFSplicerForm(QWidget* Owner);
     ~TFSplicerForm() override;
+
+    // Loads the project FileName, as picking it in the file-open dialog does.
+    void ChooseProject(const std::string& FileName);
 
 private:
     void FormCreate();
@@ -45,3 +49,8 @@ extern TFSplicerForm* FSplicerForm;
 
 // The 11 x 11 list glyph: a white box with a one-pixel grey border, ticked or not.
 QPixmap MakeBoxGlyph(bool Ticked);
+
+// A part's name as the list shows it in Width pixels: whole when it fits, else its
+// "(part N of M )" ending kept whole and the name before it elided in the middle (the whole
+// name elided at its start when even the ending does not fit).
+QString ElidedPartName(const QString& Name, const QFontMetrics& Metrics, int Width);

@@ -4,7 +4,12 @@
 #include "DelProjectFrm.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
+#include "FileDrops.h"
+#include "FileService.h"
 #include "Forms.h"
+#include "MessageBox.h"
+#include "Pictures.h"
+#include "ProjectFile.h"
 #include "ui_MainFrm.h"
 
 #include <QPushButton>
@@ -16,17 +21,20 @@ TMainForm::TMainForm(QWidget* Owner)
     , FUi(std::make_unique<Ui::TMainForm>()) {
     FUi->setupUi(this);
     UseDesignedFontSizes(this);
+    UseDesignedColours(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    move(245, 113);
+    MoveToDesignedPosition(this, {245, 113});
+    ShowSvgPicture(FUi->ImgTovrinFS, QStringLiteral(":/svg/tovrin-name.svg"));
     PressFocusedButtonOnEnter(this);
     connect(FUi->BtnShowSliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSliceFrmClick);
     connect(FUi->BtnShowSpliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSpliceFrmClick);
     connect(FUi->BtnShowDelPrjFrm, &QPushButton::clicked, this, &TMainForm::BtnShowDelPrjFrmClick);
     connect(FUi->BtnAbout, &QPushButton::clicked, this, &TMainForm::BtnAboutClick);
     connect(FUi->BtnClose, &QPushButton::clicked, this, &TMainForm::BtnCloseClick);
+    AcceptFileDrops(this, {}, [this](const std::string& FileName) { OpenFile(FileName); });
 }
 
 TMainForm::~TMainForm() {
@@ -48,6 +56,19 @@ void TMainForm::BtnShowDelPrjFrmClick() {
 
 void TMainForm::BtnAboutClick() {
     ShowModalForm(AboutForm, this);
+}
+
+void TMainForm::OpenFile(const std::string& FileName) {
+    if (!FileExists(FileName)) {
+        MessageDlg("Невозможно открыть файл " + FileName, TMessageKind::Error);
+        return;
+    }
+    if (IsProjectFileName(FileName))
+        ShowModalForm(FSplicerForm, this,
+                      [&FileName](TFSplicerForm& Form) { Form.ChooseProject(FileName); });
+    else
+        ShowModalForm(FSlicerForm, this,
+                      [&FileName](TFSlicerForm& Form) { Form.ChooseSource(FileName); });
 }
 
 void TMainForm::BtnCloseClick() {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace Ui {
 class TMainForm;
@@ -14,6 +15,12 @@ class TMainForm : public QWidget {
 public:
     explicit TMainForm(QWidget* Owner = nullptr);
     ~TMainForm() override;
+
+    // Opens FileName as the user asked for it (on the command line or by a drop): a project
+    // file (".spr") in the splicer dialog with the project loaded, any other file in the
+    // slicer dialog with it chosen. A name that is not an existing file is reported in an
+    // error box and nothing opens.
+    void OpenFile(const std::string& FileName);
 
 private:
     void BtnShowSliceFrmClick();

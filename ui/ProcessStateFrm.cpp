@@ -2,11 +2,13 @@
 
 #include "Forms.h"
 #include "MainFrm.h"
+#include "MessageBox.h"
 #include "ProgressBar.h"
 #include "ui_ProcessStateFrm.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -34,6 +36,7 @@ TProcessStateForm::TProcessStateForm(QWidget* Owner)
     , FUi(std::make_unique<Ui::TProcessStateForm>()) {
     FUi->setupUi(this);
     UseDesignedFontSizes(this);
+    UseDesignedColours(this);
     Label1 = FUi->Label1;
     ProgressBar1 = FUi->ProgressBar1;
     SetDialogBorder(this);
@@ -56,6 +59,13 @@ void TProcessStateForm::closeEvent(QCloseEvent* Event) {
         Event->accept();
     else
         Event->ignore();
+}
+
+void TProcessStateForm::keyPressEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier)
+        BtnCancelClick();
+    else
+        QWidget::keyPressEvent(Event);
 }
 
 void TProcessStateForm::BtnCancelClick() {
@@ -92,7 +102,13 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<T
     ProcessStateForm->setEnabled(true);
     ProcessStateForm->Label1->setText(QString::fromStdString(RunLabel(Kind)));
     ProcessStateForm->show();
-    ShowUserMessage(RunResultMessage(Kind, Run()));
+    const TRunResult result = Run();
+    // The result box is shown over the progress window, which the window manager then keeps
+    // above the dialog that owns both.
+    const TMessageBoxOwner boxOwner(ProcessStateForm);
+    if (ProcessStateForm)
+        ProcessStateForm->raise();
+    ShowUserMessage(RunResultMessage(Kind, result));
 }
 
 bool ReportProgress(int Percent) {

@@ -36,6 +36,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override; // Escape stops like "Отмена"
 
 private:
     void BtnCancelClick();

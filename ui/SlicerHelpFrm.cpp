@@ -1,5 +1,6 @@
 #include "SlicerHelpFrm.h"
 
+#include "Forms.h"
 #include "ui_SlicerHelpFrm.h"
 
 #include <QPushButton>
@@ -11,6 +12,8 @@ TSlicerHelpForm::TSlicerHelpForm(QWidget* Owner)
                          Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::SlicerHelpForm>()) {
     ui->setupUi(this);
+    UseDesignedColours(this);
+    ScrollFromKeyboard(this, ui->Memo1);
     connect(ui->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
     SlicerHelpForm = this;
 }

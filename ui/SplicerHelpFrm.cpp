@@ -1,5 +1,6 @@
 #include "SplicerHelpFrm.h"
 
+#include "Forms.h"
 #include "ui_SplicerHelpFrm.h"
 
 #include <QPushButton>
@@ -11,6 +12,8 @@ TSplicerHelpForm::TSplicerHelpForm(QWidget* Owner)
                          Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::SplicerHelpForm>()) {
     ui->setupUi(this);
+    UseDesignedColours(this);
+    ScrollFromKeyboard(this, ui->Memo1);
     connect(ui->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
     SplicerHelpForm = this;
 }

@@ -97,7 +97,7 @@ TEST_P(CliCloseErrorTest, FailsTheSliceAndLeavesNothing) {
     const TFaults faults("FSHIM_CLOSE_EIO", std::to_string(GetParam().FailingClose));
     const TCliResult r = Run({"slice", "data.bin"});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find(Abs(GetParam().Named) + ": Input/output error"), std::string::npos)
+    EXPECT_NE(r.Err.find(Abs(GetParam().Named) + ": Ошибка ввода-вывода"), std::string::npos)
         << r.Err;
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(Dir.List(), std::vector<std::string>{"data.bin"});
@@ -141,7 +141,7 @@ TEST_F(CliFaultTest, AFailedSyncKeepsTheOldTargetAndNamesIt) {
     const TFaults faults("FSHIM_FDATASYNC_EIO", "1");
     const TCliResult r = Run({"splice", Project, "--force"});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find(Abs("data.bin") + ": Input/output error"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(Abs("data.bin") + ": Ошибка ввода-вывода"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadFile(Dir / "data.bin"), "old target");
     EXPECT_EQ(Dir.List(),
               (std::vector<std::string>{"data.bin", Part1, Part2, Project, "original.bin"}));

@@ -36,7 +36,7 @@ TEST_F(DeleteProjectSafetyTest, AsAnotherUserAFailedDeletionGivesTheSystemsReaso
         const TDeleteResult result = DeleteProject(dir / "p.spr", reason);
         return std::to_string(static_cast<int>(result)) + " " + reason;
     });
-    EXPECT_EQ(outcome, "0 " + Part(1) + ": " + std::strerror(EACCES));
+    EXPECT_EQ(outcome, "0 " + Part(1) + ": " + SystemErrorText(EACCES));
     EXPECT_EQ(dir.Entries().size(), 7u);
 }
 
@@ -50,7 +50,7 @@ TEST_F(DeleteProjectSafetyTest, AnUnreadableProjectIsRefusedWithTheSystemsReason
             return std::string("EInOutError ") + error.what();
         }
     });
-    EXPECT_EQ(outcome, "EInOutError " + dir / "p.spr" + ": " + std::strerror(EACCES));
+    EXPECT_EQ(outcome, "EInOutError " + dir / "p.spr" + ": " + SystemErrorText(EACCES));
     EXPECT_EQ(dir.Entries().size(), 7u);
 }
 

@@ -187,7 +187,7 @@ TEST(FileSlicer, AFullDiskLeavesNothingAndNamesTheFile) {
         slicer.SetFileName(dir / "source.bin");
         slicer.SliceFile();
     });
-    EXPECT_EQ(report, dir / "sourceBin(part 1 of 2 ).spt: File too large");
+    EXPECT_EQ(report, dir / "sourceBin(part 1 of 2 ).spt: Файл слишком велик");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
 }
 

@@ -207,7 +207,7 @@ TEST_F(FailedSpliceTest, PartsLongerThanTheRecordedSizeFailAtOnce) {
 
 TEST_F(FailedSpliceTest, AFullDiskKeepsTheOldTarget) {
     const std::string report = RunWithFileSizeLimit(40000, [&] { splicer.SpliceFile(); });
-    EXPECT_NE(report.find("File too large"), std::string::npos) << report;
+    EXPECT_NE(report.find("Файл слишком велик"), std::string::npos) << report;
     ExpectOldTargetOnly();
 }
 

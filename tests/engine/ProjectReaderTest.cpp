@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "не является обычным файлом"},
         TNotAFileCase{"Directory",
                       [](const std::string& P) { std::filesystem::create_directory(P); },
-                      std::strerror(EISDIR)}),
+                      SystemErrorText(EISDIR)}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProjectReader, AnUnreadableProjectNamesTheSystemsReason) {
@@ -102,7 +102,7 @@ TEST(ProjectReader, AnUnreadableProjectNamesTheSystemsReason) {
                   ReadProject(dir / "p.spr");
                   return std::string("read");
               }),
-              dir / "p.spr" + ": " + std::strerror(EACCES));
+              dir / "p.spr" + ": " + SystemErrorText(EACCES));
 }
 
 TEST(ProjectReader, RefusalsShowControlBytesEscaped) {
