@@ -1,5 +1,6 @@
 #include "DelProjectFrm.h"
 
+#include "Application.h"
 #include "DeleteProject.h"
 #include "Forms.h"
 #include "MainFrm.h"
@@ -25,8 +26,9 @@ TDelProjectForm::TDelProjectForm(QWidget* Owner)
                             TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
 
     connect(FUi->BtnBrowsePFName, &QPushButton::clicked, this,
-            &TDelProjectForm::BtnBrowsePFNameClick);
-    connect(FUi->BtnDeletePrj, &QPushButton::clicked, this, &TDelProjectForm::BtnDeletePrjClick);
+            ReportingErrors(this, &TDelProjectForm::BtnBrowsePFNameClick));
+    connect(FUi->BtnDeletePrj, &QPushButton::clicked, this,
+            ReportingErrors(this, &TDelProjectForm::BtnDeletePrjClick));
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
