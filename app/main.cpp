@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     MainForm = &mainForm;
     mainForm.show();
     if (!arguments.FileName.empty())
-        QTimer::singleShot(0, &mainForm, [&mainForm, &arguments] {
-            mainForm.OpenFile(AbsoluteFileName(arguments.FileName));
-        });
+        QTimer::singleShot(0, &mainForm, ReportingErrors([&mainForm, &arguments] {
+                               mainForm.OpenFile(AbsoluteFileName(arguments.FileName));
+                           }));
     return application.exec();
 }

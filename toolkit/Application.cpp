@@ -4,6 +4,7 @@
 
 #include <QLibraryInfo>
 
+#include <string>
 #include <utility>
 
 TApplication* Application = nullptr;
@@ -11,6 +12,16 @@ TApplication* Application = nullptr;
 namespace {
 
 constexpr qint64 ProcessIntervalMs = 5;
+
+std::string ErrorText(const std::exception_ptr& Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& E) {
+        return E.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
 
 } // namespace
 
@@ -39,22 +50,16 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::ShowException(const std::exception_ptr& Error) {
-    std::string text;
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& E) {
-        text = E.what();
-    } catch (...) {
-        text = "Unknown error";
-    }
-    ShowMessageBox({text, FTitle.toStdString(), QMessageBox::Critical, false});
+    ShowMessageBox({ErrorText(Error), FTitle.toStdString(), QMessageBox::Critical, false});
 }
 
-bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+void RunHandler(const std::function<void()>& Handler) noexcept {
     try {
-        return QApplication::notify(Receiver, Event);
+        Handler();
     } catch (...) {
-        ShowException(std::current_exception());
+        if (Application)
+            Application->ShowException(std::current_exception());
+        else
+            ShowMessageBox({ErrorText(std::current_exception()), {}, QMessageBox::Critical, false});
     }
-    return false;
 }

@@ -1,5 +1,6 @@
 #include "FileDrops.h"
 
+#include "Application.h"
 #include "Text.h"
 
 #include <QDragEnterEvent>
@@ -45,7 +46,8 @@ protected:
             }
             drop->acceptProposedAction();
             QMetaObject::invokeMethod(
-                Watched, [onDrop = FOnDrop, path = *file] { onDrop(path); }, Qt::QueuedConnection);
+                Watched, ReportingErrors([onDrop = FOnDrop, path = *file] { onDrop(path); }),
+                Qt::QueuedConnection);
             return true;
         }
         default:

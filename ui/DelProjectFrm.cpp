@@ -1,5 +1,6 @@
 #include "DelProjectFrm.h"
 
+#include "Application.h"
 #include "Forms.h"
 #include "MainFrm.h"
 #include "ProjectDeletion.h"
@@ -24,8 +25,9 @@ TDelProjectForm::TDelProjectForm(QWidget* Owner)
                             TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
 
     connect(FUi->BtnBrowsePFName, &QPushButton::clicked, this,
-            &TDelProjectForm::BtnBrowsePFNameClick);
-    connect(FUi->BtnDeletePrj, &QPushButton::clicked, this, &TDelProjectForm::BtnDeletePrjClick);
+            ReportingErrors(this, &TDelProjectForm::BtnBrowsePFNameClick));
+    connect(FUi->BtnDeletePrj, &QPushButton::clicked, this,
+            ReportingErrors(this, &TDelProjectForm::BtnDeletePrjClick));
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

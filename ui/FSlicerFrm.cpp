@@ -1,5 +1,6 @@
 #include "FSlicerFrm.h"
 
+#include "Application.h"
 #include "FSUtils.h"
 #include "FileDrops.h"
 #include "FileService.h"
@@ -39,11 +40,16 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
     OpenDlgPFName.Options = DialogOptions | TOpenDialog::PathMustExist;
 
-    connect(FUi->BtnBrowseFile, &QPushButton::clicked, this, &TFSlicerForm::BtnBrowseFileClick);
-    connect(FUi->TrackBarFParts, &QSlider::valueChanged, this, &TFSlicerForm::TrackBarFPartsChange);
-    connect(FUi->BtnBrowsePFName, &QPushButton::clicked, this, &TFSlicerForm::BtnBrowsePFNameClick);
-    connect(FUi->BtnHelp, &QPushButton::clicked, this, &TFSlicerForm::BtnHelpClick);
-    connect(FUi->BtnSliceFile, &QPushButton::clicked, this, &TFSlicerForm::BtnSliceFileClick);
+    connect(FUi->BtnBrowseFile, &QPushButton::clicked, this,
+            ReportingErrors(this, &TFSlicerForm::BtnBrowseFileClick));
+    connect(FUi->TrackBarFParts, &QSlider::valueChanged, this,
+            ReportingErrors(this, &TFSlicerForm::TrackBarFPartsChange));
+    connect(FUi->BtnBrowsePFName, &QPushButton::clicked, this,
+            ReportingErrors(this, &TFSlicerForm::BtnBrowsePFNameClick));
+    connect(FUi->BtnHelp, &QPushButton::clicked, this,
+            ReportingErrors(this, &TFSlicerForm::BtnHelpClick));
+    connect(FUi->BtnSliceFile, &QPushButton::clicked, this,
+            ReportingErrors(this, &TFSlicerForm::BtnSliceFileClick));
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     AcceptFileDrops(this, {}, [this](const std::string& FileName) { ChooseSource(FileName); });
     FormCreate();

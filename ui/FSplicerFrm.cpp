@@ -1,5 +1,6 @@
 #include "FSplicerFrm.h"
 
+#include "Application.h"
 #include "FSUtils.h"
 #include "FileDrops.h"
 #include "FileService.h"
@@ -86,10 +87,13 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
                  });
 
     connect(FUi->BtnBrowsePFName, &QPushButton::clicked, this,
-            &TFSplicerForm::BtnBrowsePFNameClick);
-    connect(FUi->BtnBrowseDir, &QPushButton::clicked, this, &TFSplicerForm::BtnBrowseDirClick);
-    connect(FUi->BtnHelp, &QPushButton::clicked, this, &TFSplicerForm::BtnHelpClick);
-    connect(FUi->BtnSpliceFile, &QPushButton::clicked, this, &TFSplicerForm::BtnSpliceFileClick);
+            ReportingErrors(this, &TFSplicerForm::BtnBrowsePFNameClick));
+    connect(FUi->BtnBrowseDir, &QPushButton::clicked, this,
+            ReportingErrors(this, &TFSplicerForm::BtnBrowseDirClick));
+    connect(FUi->BtnHelp, &QPushButton::clicked, this,
+            ReportingErrors(this, &TFSplicerForm::BtnHelpClick));
+    connect(FUi->BtnSpliceFile, &QPushButton::clicked, this,
+            ReportingErrors(this, &TFSplicerForm::BtnSpliceFileClick));
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     AcceptFileDrops(this, IsProjectFileName,
                     [this](const std::string& FileName) { ChooseProject(FileName); });

@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "AboutFrm.h"
+#include "Application.h"
 #include "DelProjectFrm.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
@@ -29,11 +30,16 @@ TMainForm::TMainForm(QWidget* Owner)
     MoveToDesignedPosition(this, {245, 113});
     ShowSvgPicture(FUi->ImgTovrinFS, QStringLiteral(":/svg/tovrin-name.svg"));
     PressFocusedButtonOnEnter(this);
-    connect(FUi->BtnShowSliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSliceFrmClick);
-    connect(FUi->BtnShowSpliceFrm, &QPushButton::clicked, this, &TMainForm::BtnShowSpliceFrmClick);
-    connect(FUi->BtnShowDelPrjFrm, &QPushButton::clicked, this, &TMainForm::BtnShowDelPrjFrmClick);
-    connect(FUi->BtnAbout, &QPushButton::clicked, this, &TMainForm::BtnAboutClick);
-    connect(FUi->BtnClose, &QPushButton::clicked, this, &TMainForm::BtnCloseClick);
+    connect(FUi->BtnShowSliceFrm, &QPushButton::clicked, this,
+            ReportingErrors(this, &TMainForm::BtnShowSliceFrmClick));
+    connect(FUi->BtnShowSpliceFrm, &QPushButton::clicked, this,
+            ReportingErrors(this, &TMainForm::BtnShowSpliceFrmClick));
+    connect(FUi->BtnShowDelPrjFrm, &QPushButton::clicked, this,
+            ReportingErrors(this, &TMainForm::BtnShowDelPrjFrmClick));
+    connect(FUi->BtnAbout, &QPushButton::clicked, this,
+            ReportingErrors(this, &TMainForm::BtnAboutClick));
+    connect(FUi->BtnClose, &QPushButton::clicked, this,
+            ReportingErrors(this, &TMainForm::BtnCloseClick));
     AcceptFileDrops(this, {}, [this](const std::string& FileName) { OpenFile(FileName); });
 }
 

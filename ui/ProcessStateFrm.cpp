@@ -1,5 +1,6 @@
 #include "ProcessStateFrm.h"
 
+#include "Application.h"
 #include "Forms.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
@@ -42,7 +43,8 @@ TProcessStateForm::TProcessStateForm(QWidget* Owner)
     SetDialogBorder(this);
     CenterOn(this, MainForm);
     PressFocusedButtonOnEnter(this);
-    connect(FUi->BtnCancel, &QPushButton::clicked, this, &TProcessStateForm::BtnCancelClick);
+    connect(FUi->BtnCancel, &QPushButton::clicked, this,
+            ReportingErrors(this, &TProcessStateForm::BtnCancelClick));
 }
 
 TProcessStateForm::~TProcessStateForm() {

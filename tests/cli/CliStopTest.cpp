@@ -60,7 +60,8 @@ TEST_P(CliStopTest, StoppedSpliceLeavesTheOldTargetAndTheParts) {
     }
     WriteFile(Dir / "big.spr", project);
     fs::create_directory(Dir / "out");
-    WriteFile(Dir / "out/big.bin", "old target");
+    const std::string oldTarget = "old target";
+    WriteFile(Dir / "out/big.bin", oldTarget);
 
     const TCliResult r = StopWhen({"splice", "big.spr", "-o", "out", "-f"},
                                   [&] { return Dir.List("out").size() > 1; });
@@ -68,7 +69,9 @@ TEST_P(CliStopTest, StoppedSpliceLeavesTheOldTargetAndTheParts) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Склеивание файла прервано пользователем\n");
     EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"big.bin"});
-    EXPECT_EQ(ReadFile(Dir / "out/big.bin"), "old target");
+    // The size first: a run that went on to the end left 3 GiB there, too much to read.
+    ASSERT_EQ(fs::file_size(Dir / "out/big.bin"), oldTarget.size());
+    EXPECT_EQ(ReadFile(Dir / "out/big.bin"), oldTarget);
     EXPECT_EQ(ReadFile(Dir / "big.spr"), project);
     for (const std::string& part : parts)
         EXPECT_EQ(fs::file_size(Dir / part), GiB);

@@ -2,28 +2,13 @@
 #include "Errors.h"
 #include "FileService.h"
 #include "FileSlicer.h"
+#include "ImmutableFile.h"
 #include "TestSupport.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
-
-bool SetImmutable(const std::string& Path, bool On) {
-    const int fd = ::open(Path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = On ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-}
 
 class DeleteProjectTest : public testing::Test {
 protected:
@@ -71,11 +56,10 @@ TEST_F(DeleteProjectTest, AMissingProjectFileIsNotFound) {
 
 // An immutable part cannot be deleted, even by root; file systems without the flag skip.
 TEST_F(DeleteProjectTest, AFailedDeletionStopsAndKeepsTheProjectFile) {
-    if (!SetImmutable(Part(3), true))
+    const TImmutableFile immutable(Part(3));
+    if (!immutable.Made())
         GTEST_SKIP() << "the file system does not let us make a file immutable";
-    const TDeleteResult result = DeleteProject(dir / "p.spr");
-    SetImmutable(Part(3), false);
-    EXPECT_EQ(result, TDeleteResult::Failed);
+    EXPECT_EQ(DeleteProject(dir / "p.spr"), TDeleteResult::Failed);
     EXPECT_FALSE(FileExists(Part(1)));
     EXPECT_FALSE(FileExists(Part(2)));
     EXPECT_TRUE(FileExists(Part(3)));

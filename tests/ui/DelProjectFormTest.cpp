@@ -1,20 +1,19 @@
 #include "UiTestSupport.h"
 
 #include "DelProjectFrm.h"
+#include "ImmutableFile.h"
 #include "Text.h"
 
 #include <QDir>
 #include <QPointer>
 #include <QScopeGuard>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include <ostream>
 
@@ -119,21 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"p1.spt", "p2.spt"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-// Sets or clears the immutable attribute, which keeps even root from deleting the file.
-bool SetImmutable(const std::string& Path, bool Immutable) {
-    const int fd = ::open(Path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = Immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-
 TEST_F(DelProjectFormTest, FailedDeletionIsReportedAndKeepsTheProjectFile) {
     const std::string project = WriteProject("prj");
     Choose(project);
@@ -141,12 +125,13 @@ TEST_F(DelProjectFormTest, FailedDeletionIsReportedAndKeepsTheProjectFile) {
     const std::string folder = Path("prj");
     // Root deletes in a directory without write permission, but not an immutable file.
     const bool root = geteuid() == 0;
-    if (!(root ? SetImmutable(part, true) : ::chmod(folder.c_str(), 0555) == 0))
+    std::optional<TImmutableFile> immutable;
+    if (root)
+        immutable.emplace(part);
+    if (!(root ? immutable->Made() : ::chmod(folder.c_str(), 0555) == 0))
         GTEST_SKIP() << "no way here to make a file that cannot be deleted";
     const auto restore = qScopeGuard([&] {
-        if (root)
-            SetImmutable(part, false);
-        else
+        if (!root)
             ::chmod(folder.c_str(), 0755);
     });
     Click(FForm.get(), "BtnDeletePrj");

@@ -26,13 +26,17 @@ using ToolkitTest = TUiTest;
 
 TEST_F(ToolkitTest, ErrorLeavingAHandlerIsReportedAndTheProgramGoesOn) {
     QPushButton button(QStringLiteral("x"));
-    QObject::connect(&button, &QPushButton::clicked,
-                     [] { throw std::runtime_error("/tmp/a: No space left on device"); });
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, &button, ReportingErrors([&clicks] {
+        if (++clicks == 1)
+            throw std::runtime_error("/tmp/a: No space left on device");
+        throw 42;
+    }));
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(User.Boxes, (std::vector{ErrorReport("/tmp/a: No space left on device"),
-                                       ErrorReport("/tmp/a: No space left on device")}));
+                                       ErrorReport("Unknown error")}));
 }
 
 struct TRealBoxCase {

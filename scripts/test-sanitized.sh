@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in ./build-asan and
+# runs every test there with leak detection on: a bad memory access, a leak or the first
+# undefined behaviour fails the test it happens in, in the test binaries and in the programs
+# they start. Leaks inside third-party libraries are suppressed in tests/sanitizer/lsan.supp.
+# Arguments go to ctest (e.g. -R PATTERN).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/bootstrap.sh"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DFS_SANITIZE=ON "${launcher[@]}" >/dev/null
+cmake --build "$root/build-asan" --parallel "$(nproc)"
+
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp
+cd "$root/build-asan"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
