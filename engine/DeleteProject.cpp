@@ -1,12 +1,15 @@
 #include "DeleteProject.h"
 
+#include "BackgroundClose.h"
 #include "Errors.h"
 #include "FileService.h"
 #include "ProjectFile.h"
+#include "RunLock.h"
 #include "TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +40,13 @@ bool Remove(const std::string& Path, std::string& Reason) {
 
 } // namespace
 
+TFileNameList ExistingProjectParts(const std::string& ProjectFileName) {
+    TFileNameList parts = ReadProject(ProjectFileName).PartNames;
+    CheckDoesNotListItself(ProjectFileName, parts);
+    std::erase_if(parts, [](const TFileName& part) { return !IsPlainFile(part); });
+    return parts;
+}
+
 TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& FailureReason) {
     FailureReason.clear();
     if (!FileExists(ProjectFileName))
@@ -44,14 +54,20 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
     if (FileIsReadOnly(ProjectFileName))
         return TDeleteResult::ReadOnly;
 
-    TFileNameList parts = ReadProject(ProjectFileName).PartNames;
-    CheckDoesNotListItself(ProjectFileName, parts);
-    std::erase_if(parts, [](const TFileName& part) { return !IsPlainFile(part); });
+    std::optional<TRunLock> lock;
+    try {
+        lock.emplace(ProjectFileName, TLockKind::Exclusive,
+                     "Проект " + ProjectFileName + " используется другим запуском программы");
+    } catch (const EInOutError&) {
+        // No lock file can be made beside the project: no run of ours can be writing it
+        // either, and deleting there fails with the system's reason.
+    }
+    const TFileNameList parts = ExistingProjectParts(ProjectFileName);
     if (std::any_of(parts.begin(), parts.end(), FileIsReadOnly))
         return TDeleteResult::ReadOnly;
 
     for (const TFileName& part : parts)
-        if (!Remove(part, FailureReason))
+        if (!RemoveFileInBackground(part, FailureReason))
             return TDeleteResult::Failed;
     return Remove(ProjectFileName, FailureReason) ? TDeleteResult::Deleted : TDeleteResult::Failed;
 }

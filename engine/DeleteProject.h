@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineTypes.h"
+
 #include <string>
 
 enum class TDeleteResult : int {
@@ -10,11 +12,17 @@ enum class TDeleteResult : int {
 };
 
 // Deletes a whole project: its existing part files, then the project file, only when none
-// of them is read-only. Only regular files are deleted: a listed path that is a symbolic
-// link, a directory, a FIFO or a device counts as absent and stays. Raises, deleting
-// nothing, when the project file cannot be read (EInOutError with the system's reason) or is
-// malformed, and when it lists itself as a part under any name (EEngineError). On Failed,
-// FailureReason holds "path: the system's reason" for the file that could not be deleted.
+// of them is read-only. The names go at once; the space of large parts is freed in the
+// background (BackgroundClose.h). The project is locked meanwhile (RunLock.h): when another
+// run holds it, raises EEngineError saying it is in use, deleting nothing. Only regular files are
+// deleted: a listed path that is a symbolic link, a directory, a FIFO or a device counts as absent
+// and stays. Raises, deleting nothing, when the project file cannot be read (EInOutError with the
+// system's reason) or is malformed, and when it lists itself as a part under any name
+// (EEngineError). On Failed, FailureReason holds "path: the system's reason" for the file that
+// could not be deleted.
 TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& FailureReason);
+// The listed parts of project P that are regular files (not links or other objects): what
+// deleting P removes besides P. Raises as DeleteProject does for a project it cannot read.
+TFileNameList ExistingProjectParts(const std::string& ProjectFileName);
 // The same, for callers that do not show why a deletion failed.
 TDeleteResult DeleteProject(const std::string& ProjectFileName);

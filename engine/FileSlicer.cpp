@@ -5,6 +5,7 @@
 #include "FileService.h"
 #include "OutputGuard.h"
 #include "ProjectFile.h"
+#include "ReplacedProject.h"
 #include "RunLock.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
@@ -95,6 +96,7 @@ TRunResult TFileSlicer::SliceFile() {
     const TRunLock lock(FProjectFileName, TLockKind::Exclusive,
                         "Проект " + FProjectFileName + " используется другим запуском программы");
     RemoveStaleTemporaryFiles(ExtractFilePath(FProjectFileName));
+    const TReplacedProject old(FProjectFileName);
 
     TBlockFile source = TBlockFile::OpenRead(FFileName);
     const unsigned mode = MaskedMode(FFileStamp.Mode);
@@ -113,6 +115,7 @@ TRunResult TFileSlicer::SliceFile() {
     output.Commit(project);
     SyncDirectory(ExtractFilePath(FProjectFileName));
     output.Keep();
+    old.RemoveLeftovers();
     return TRunResult::Done;
 }
 

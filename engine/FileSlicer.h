@@ -44,7 +44,10 @@ public:
 
     // Copies the source into unnamed part files, then writes the project file the same way,
     // and gives them their names only when all are complete and on the disk, the project
-    // file last; an existing file at any of those names is replaced. Parts and project take
+    // file last; an existing file at any of those names is replaced. When a project stood at
+    // the project name, its files that the new project did not replace (parts with other
+    // names, its checksum file) are deleted after that, never before: a run that fails or
+    // is stopped leaves the old project whole. Parts and project take
     // the source's permission bits masked by the umask. The project stays locked for the
     // run: a second run on it fails at once.
     // NotDone: no source chosen, nothing touched. Cancelled, or an error (raised again):

@@ -14,7 +14,9 @@ bool CheckProjectFileName(const std::string& Path);
 // The refusal of a chosen file Path that is not a project's main file.
 TUserMessage NotProjectFileRefusal(const std::string& Path);
 
-// The message for DeleteProject's Result on project P; nothing for NotFound.
-std::optional<TUserMessage> DeletionMessage(TDeleteResult Result, const std::string& P);
+// The message for DeleteProject's Result on project P; nothing for NotFound. For Failed,
+// the system's Reason (DeleteProject's FailureReason) follows on a line of its own.
+std::optional<TUserMessage> DeletionMessage(TDeleteResult Result, const std::string& P,
+                                            const std::string& Reason = {});
 // The error shown when DeleteProject raised on P, before the error's own text.
 TUserMessage DeletionFailedMessage(const std::string& P);

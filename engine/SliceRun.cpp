@@ -1,16 +1,64 @@
 #include "SliceRun.h"
 
+#include "DeleteProject.h"
+#include "Errors.h"
 #include "FileService.h"
+#include "SpliceRun.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// CheckOutputsArePlainFiles as a refusal: its reason alone, shown like the other refusals.
+void CheckOutputsArePlain(const TFileSlicer& Slicer) {
+    try {
+        Slicer.CheckOutputsArePlainFiles();
+    } catch (const EInOutError& error) {
+        throw EEngineError(error.what());
+    }
+}
+
+// The old project P as a whole is read-only: P or one of its existing parts. A project file
+// that cannot be read has no known parts: only P itself counts.
+bool OldProjectIsReadOnly(const std::string& P) {
+    if (FileIsReadOnly(P))
+        return true;
+    TFileNameList parts;
+    try {
+        parts = ExistingProjectParts(P);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return std::any_of(parts.begin(), parts.end(), FileIsReadOnly);
+}
+
+// Why the run may not replace what stands at its outputs; nothing when it may.
+std::optional<TUserMessage> ReplacementRefusal(const std::string& P,
+                                               const TFileNameList& Existing) {
+    if (FileExists(P) && OldProjectIsReadOnly(P))
+        return ReplaceProjectRefusal(TDeleteResult::ReadOnly, P);
+    const auto readOnly = std::find_if(Existing.begin(), Existing.end(), FileIsReadOnly);
+    if (readOnly != Existing.end())
+        return ReadOnlyTargetRefusal(*readOnly);
+    return std::nullopt;
+}
+
+} // namespace
 
 TRunStart PrepareSliceRun(const TFileSlicer& Slicer) {
-    if (!PassesCheck([&Slicer] { Slicer.CheckOutputIsNotSource(); }))
+    if (!PassesCheck([&Slicer] { Slicer.CheckOutputIsNotSource(); }) ||
+        !PassesCheck([&Slicer] { CheckOutputsArePlain(Slicer); }))
         return TRunStart::Refused;
     const std::string project = Slicer.ProjectFileName();
-    if (!FileExists(project))
+    const TFileNameList existing = Slicer.ExistingOutputs();
+    if (existing.empty())
         return TRunStart::Go;
-    if (!ShowUserMessage(ReplaceProjectQuestion(project)))
+    const bool projectExists = existing.front() == project;
+    if (!ShowUserMessage(projectExists ? ReplaceProjectQuestion(project)
+                                       : ReplaceFilesQuestion(existing)))
         return TRunStart::Declined;
-    if (const auto refusal = ReplaceProjectRefusal(DeleteProject(project), project)) {
+    if (const auto refusal = ReplacementRefusal(project, existing)) {
         ShowUserMessage(*refusal);
         return TRunStart::Refused;
     }
@@ -19,6 +67,15 @@ TRunStart PrepareSliceRun(const TFileSlicer& Slicer) {
 
 TUserMessage ReplaceProjectQuestion(const std::string& P) {
     return {TMessageKind::Confirmation, "Проект " + P + " уже существует. Заменить его?"};
+}
+
+TUserMessage ReplaceFilesQuestion(const TFileNameList& Files) {
+    if (Files.size() == 1)
+        return ReplaceTargetQuestion(Files.front());
+    std::string names;
+    for (const TFileName& file : Files)
+        names += (names.empty() ? "" : ", ") + file;
+    return {TMessageKind::Confirmation, "Файлы " + names + " уже существуют. Заменить их?"};
 }
 
 std::optional<TUserMessage> ReplaceProjectRefusal(TDeleteResult Result, const std::string& P) {

@@ -9,17 +9,23 @@
 #include <optional>
 #include <string>
 
-// Takes the steps before Slicer.SliceFile(), in this order: refuses a project file or part
-// that would be the source (an error with the reason; nothing asked); when the project file
-// exists, asks through the Confirmation hook whether to replace it and deletes the old
-// project. Returns Go when the run may start (the old project, if any, is gone), Declined
-// after a No (nothing changed), Refused after the refusal has been shown (nothing changed,
-// or, after a failed deletion, what DeleteProject left). Raises what DeleteProject raises
-// for an unreadable old project (nothing deleted).
+// Takes the steps before Slicer.SliceFile(), in this order, deleting nothing: refuses a
+// project file or part that would be the source, and a symbolic link, FIFO, device, socket
+// or directory at an output path (an error with the reason; nothing asked); when anything
+// stands at an output path, asks through the Confirmation hook whether to replace it (the
+// project question when the project file is there, else one naming the files); after a Yes,
+// refuses an old project with a read-only file, or a read-only file at an output path.
+// Returns Go when the run may start (the old project is replaced by SliceFile, and its
+// other files deleted only once the new project is complete), Declined after a No, Refused
+// after the refusal has been shown. A project file that cannot be read is asked about and
+// replaced alone: its parts are unknown.
 TRunStart PrepareSliceRun(const TFileSlicer& Slicer);
 
 // The question asked before an existing project P is replaced.
 TUserMessage ReplaceProjectQuestion(const std::string& P);
+// The question asked before files that are not a project are replaced: "Файл ... уже
+// существует. Заменить его?" for one, "Файлы A, B уже существуют. Заменить их?" for more.
+TUserMessage ReplaceFilesQuestion(const TFileNameList& Files);
 // Why the old project P cannot be replaced after DeleteProject gave Result; nothing when it
 // is out of the way (deleted, or not there).
 std::optional<TUserMessage> ReplaceProjectRefusal(TDeleteResult Result, const std::string& P);

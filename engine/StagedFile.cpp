@@ -1,5 +1,6 @@
 #include "StagedFile.h"
 
+#include "BackgroundClose.h"
 #include "Errors.h"
 #include "ProjectFile.h"
 #include "RunLock.h"
@@ -42,6 +43,18 @@ std::string ProcPath(int Fd) {
 bool ProcAvailable() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
+}
+
+// The regular file at Path opened for reading, or -1 when there is none: held across a
+// replacement, it keeps the old file's space from being freed by the rename itself.
+int OpenReplaced(const std::string& Path) {
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -102,6 +115,9 @@ TStagedFile::~TStagedFile() {
     if (!FCommitted && !FTemporaryName.empty() && FFd >= 0 && NameRefersTo(FTemporaryName, FFd))
         ::unlink(FTemporaryName.c_str());
     FWriter.reset();
+    // An uncommitted file has no name left; freeing its space can take seconds.
+    if (!FCommitted)
+        CloseInBackground(std::exchange(FFd, -1));
     CloseFile();
 }
 
@@ -152,7 +168,15 @@ void TStagedFile::LinkUnder(const std::string& Name) {
 void TStagedFile::Commit() {
     if (FWriter)
         Finish();
-    LinkUnder(FTarget);
+    const int replaced = OpenReplaced(FTarget);
+    try {
+        LinkUnder(FTarget);
+    } catch (...) {
+        if (replaced >= 0)
+            ::close(replaced);
+        throw;
+    }
+    CloseInBackground(replaced);
     FCommitted = true;
     const int fd = std::exchange(FFd, -1);
     if (::close(fd) != 0 && errno != EINTR) {

@@ -19,7 +19,8 @@ public:
     TStagedFile(std::string Target, unsigned Mode);
     TStagedFile(const TStagedFile&) = delete;
     TStagedFile& operator=(const TStagedFile&) = delete;
-    // Uncommitted: nothing is left on disk. Committed: the file stays.
+    // Uncommitted: nothing is left on disk under any name; the space is freed in the
+    // background (BackgroundClose.h). Committed: the file stays.
     ~TStagedFile();
 
     // Writes; errors name the target.
@@ -30,7 +31,8 @@ public:
     // open and unnamed. Raises EInOutError naming the target.
     void Finish();
     // Gives the finished file the target's name, replacing what is there in one step, and
-    // closes it. On failure raises EInOutError naming the target, leaving the target as it was.
+    // closes it; the space of a replaced regular file is freed in the background. On failure raises
+    // EInOutError naming the target, leaving the target as it was.
     void Commit();
     // Removes the target when it still names the file this object committed; never raises.
     // Used to undo a commit when the run fails later.

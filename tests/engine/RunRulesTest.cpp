@@ -1,10 +1,13 @@
 // The rules around a run that both programs present: every outcome's kind and text, and the
 // steps before a slice or splice on real files (what is asked, refused, and left on disk).
 
+#include "BackgroundClose.h"
 #include "Errors.h"
+#include "FileService.h"
 #include "FileSlicer.h"
 #include "FileSplicer.h"
 #include "ProjectDeletion.h"
+#include "ProjectFile.h"
 #include "RecordingHooks.h"
 #include "RunMessages.h"
 #include "SliceRun.h"
@@ -13,12 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,12 +196,46 @@ INSTANTIATE_TEST_SUITE_P(
                     TRunStart::Declined,
                     {ReplaceQuestion},
                     OldProject},
-        TSliceStart{"OldProjectDeletedOnYes",
+        TSliceStart{"OldProjectKeptUntilTheRunOnYes",
                     MakeOldProject,
                     {true},
                     TRunStart::Go,
                     {ReplaceQuestion},
-                    {"data.bin", "old.bin"}},
+                    OldProject},
+        TSliceStart{
+            "UnreadableOldProjectAskedAbout",
+            [](const TTempDir& Dir) { WriteFileBytes(Dir / "p.spr", "../data.bin\r\n10\r\n"); },
+            {true},
+            TRunStart::Go,
+            {ReplaceQuestion},
+            {"data.bin", "p.spr"}},
+        TSliceStart{"PartsWithoutAProjectAskedAboutByName",
+                    [](const TTempDir& Dir) {
+                        WriteFileBytes(Dir / "p(part 1 of 2 ).spt", "a");
+                        WriteFileBytes(Dir / "p(part 2 of 2 ).spt", "b");
+                    },
+                    {false},
+                    TRunStart::Declined,
+                    {{Question, "Файлы {dir}p(part 1 of 2 ).spt, {dir}p(part 2 of 2 ).spt уже "
+                                "существуют. Заменить их?"}},
+                    {"data.bin", "p(part 1 of 2 ).spt", "p(part 2 of 2 ).spt"}},
+        TSliceStart{"OnePartAskedAbout",
+                    [](const TTempDir& Dir) { WriteFileBytes(Dir / "p(part 2 of 2 ).spt", "b"); },
+                    {true},
+                    TRunStart::Go,
+                    {{Question, "Файл {dir}p(part 2 of 2 ).spt уже существует. Заменить его?"}},
+                    {"data.bin", "p(part 2 of 2 ).spt"}},
+        TSliceStart{"ReadOnlyPartWithoutAProject",
+                    [](const TTempDir& Dir) {
+                        WriteFileBytes(Dir / "p(part 1 of 2 ).spt", "a");
+                        MakeReadOnly(Dir / "p(part 1 of 2 ).spt");
+                    },
+                    {true},
+                    TRunStart::Refused,
+                    {{Question, "Файл {dir}p(part 1 of 2 ).spt уже существует. Заменить его?"},
+                     {Warning, "Невозможно перезаписать Файл {dir}p(part 1 of 2 ).spt имеющий "
+                               "атрибут Только чтение"}},
+                    {"data.bin", "p(part 1 of 2 ).spt"}},
         TSliceStart{"OldProjectWithAReadOnlyPart",
                     [](const TTempDir& Dir) {
                         MakeOldProject(Dir);
@@ -228,19 +268,139 @@ INSTANTIATE_TEST_SUITE_P(
                     {"data.bin", "p(part 1 of 2 ).spt"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(SliceRun, AnUnreadableOldProjectRaisesAndDeletesNothing) {
+struct TOutputObject {
+    const char* Name;
+    const char* Output; // in the test's directory
+    unsigned Type;      // what stands there: S_IFLNK, S_IFIFO or S_IFDIR
+};
+
+void PrintTo(const TOutputObject& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class SliceOutputObjectTest : public testing::TestWithParam<TOutputObject> {};
+
+// The refusal is the reason alone, before any question, and nothing is touched.
+TEST_P(SliceOutputObjectTest, IsRefusedBeforeTheQuestion) {
+    const TOutputObject& row = GetParam();
     TTempDir dir;
     WriteFileBytes(dir / "data.bin", PatternBytes(10));
-    WriteFileBytes(dir / "p.spr", "../data.bin\r\n10\r\n");
+    WriteFileBytes(dir / "victim", "precious");
+    const std::string output = dir / row.Output;
+    if (row.Type == S_IFLNK)
+        std::filesystem::create_symlink(dir / "victim", output);
+    else if (row.Type == S_IFIFO)
+        ASSERT_EQ(::mkfifo(output.c_str(), 0644), 0);
+    else
+        std::filesystem::create_directory(output);
     TFileSlicer slicer;
     slicer.SetFileName(dir / "data.bin");
     slicer.SetProjectFileName(dir / "p.spr");
     TRecordingHooks hooks;
     hooks.Answers = {true};
 
-    EXPECT_THROW(PrepareSliceRun(slicer), EEngineError);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"data.bin", "p.spr"}));
+    EXPECT_EQ(PrepareSliceRun(slicer), TRunStart::Refused);
+    EXPECT_EQ(hooks.Messages, (std::vector<TRecordedMessage>{
+                                  {output + ": " + NotAPlainFileReason(row.Type), Error}}));
+    EXPECT_EQ(ReadFileBytes(dir / "victim"), "precious");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"data.bin", row.Output, "victim"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, SliceOutputObjectTest,
+    testing::Values(TOutputObject{"LinkAtTheProject", "p.spr", S_IFLNK},
+                    TOutputObject{"LinkAtAPart", "p(part 2 of 2 ).spt", S_IFLNK},
+                    TOutputObject{"FifoAtAPart", "p(part 1 of 2 ).spt", S_IFIFO},
+                    TOutputObject{"DirectoryAtTheProject", "p.spr", S_IFDIR}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TReplacement {
+    const char* Name;
+    std::function<void(const TTempDir&)> Before; // after data.bin is written
+    TRunResult Expected; // NotDone: the source changes during the run, which then raises
+    std::vector<std::string> Left;
+};
+
+void PrintTo(const TReplacement& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class SliceReplacementTest : public testing::TestWithParam<TReplacement> {};
+
+void MakeOldProjectWithChecksums(const TTempDir& Dir) {
+    MakeOldProject(Dir);
+    WriteFileBytes(Dir / "p.spr.sha256", "old checksums");
+}
+
+// The whole click: the question answered Yes, then the run; the old project goes only when
+// the new one is complete, and only the files the new one did not replace.
+TEST_P(SliceReplacementTest, OldProjectGoesOnlyOnceTheNewOneIsComplete) {
+    const TReplacement& row = GetParam();
+    TTempDir dir;
+    WriteFileBytes(dir / "data.bin", PatternBytes(10));
+    row.Before(dir);
+    const std::string oldProject = FileExists(dir / "p.spr") ? ReadFileBytes(dir / "p.spr") : "";
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "data.bin");
+    slicer.SetProjectFileName(dir / "p.spr");
+    TRecordingHooks hooks;
+    hooks.Answers = {true};
+    ASSERT_EQ(PrepareSliceRun(slicer), TRunStart::Go);
+    slicer.SetOnProgress([&dir, &row](TFileSlicer& Sender) {
+        if (row.Expected == TRunResult::Cancelled)
+            Sender.Cancel();
+        if (row.Expected == TRunResult::NotDone) // the source changes: the run fails
+            WriteFileBytes(dir / "data.bin", PatternBytes(11));
+    });
+
+    if (row.Expected == TRunResult::NotDone) {
+        EXPECT_THROW(slicer.SliceFile(), EEngineError);
+    } else {
+        EXPECT_EQ(slicer.SliceFile(), row.Expected);
+    }
+    WaitForBackgroundCloses();
+    EXPECT_EQ(dir.Entries(), row.Left);
+    if (row.Expected == TRunResult::Done)
+        EXPECT_EQ(ReadProject(dir / "p.spr").PartNames, slicer.PartNames());
+    else
+        EXPECT_EQ(ReadFileBytes(dir / "p.spr"), oldProject);
+}
+
+const std::vector<std::string> NewProject{"data.bin", "old.bin", "p(part 1 of 2 ).spt",
+                                          "p(part 2 of 2 ).spt", "p.spr"};
+
+std::vector<std::string> With(std::vector<std::string> Names, const std::string& Name) {
+    Names.push_back(Name);
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SliceReplacementTest,
+    testing::Values(TReplacement{"Finished", MakeOldProjectWithChecksums, TRunResult::Done,
+                                 NewProject},
+                    TReplacement{"Stopped", MakeOldProjectWithChecksums, TRunResult::Cancelled,
+                                 With(OldProject, "p.spr.sha256")},
+                    TReplacement{"Failed", MakeOldProjectWithChecksums, TRunResult::NotDone,
+                                 With(OldProject, "p.spr.sha256")},
+                    TReplacement{"OldPartsUnderTheNewNamesAreReplaced",
+                                 [](const TTempDir& Dir) {
+                                     WriteFileBytes(Dir / "old.bin", "old");
+                                     TFileSlicer slicer;
+                                     slicer.SetFileName(Dir / "old.bin");
+                                     slicer.SetProjectFileName(Dir / "p.spr");
+                                     ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+                                 },
+                                 TRunResult::Done, NewProject},
+                    TReplacement{"UnreadableProjectIsReplacedAlone",
+                                 [](const TTempDir& Dir) {
+                                     WriteFileBytes(Dir / "p.spr",
+                                                    "../data.bin\r\n10\r\nold.bin\r\n");
+                                     WriteFileBytes(Dir / "old.bin", "old");
+                                     WriteFileBytes(Dir / "p.spr.sha256", "old checksums");
+                                 },
+                                 TRunResult::Done, With(NewProject, "p.spr.sha256")}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct TSpliceStart {
     const char* Name;

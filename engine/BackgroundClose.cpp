@@ -1,0 +1,130 @@
+#include "BackgroundClose.h"
+
+#include "Errors.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class TCloser {
+public:
+    TCloser() = default;
+    TCloser(const TCloser&) = delete;
+    TCloser& operator=(const TCloser&) = delete;
+    ~TCloser() {
+        {
+            const std::lock_guard lock(FMutex);
+            FEnding = true;
+            FPauses = 0;
+        }
+        FWake.notify_all();
+        if (FWorker.joinable())
+            FWorker.join();
+    }
+
+    void Add(int Fd) {
+        {
+            const std::lock_guard lock(FMutex);
+            if (!FWorker.joinable())
+                FWorker = std::thread([this] { Work(); });
+            FPending.push_back(Fd);
+            ++FQueued;
+        }
+        FWake.notify_all();
+    }
+
+    void Wait() {
+        std::unique_lock lock(FMutex);
+        const unsigned long long target = FQueued;
+        FWake.wait(lock, [&] { return FClosed >= target; });
+    }
+
+    void Pause(int Delta) {
+        {
+            const std::lock_guard lock(FMutex);
+            FPauses += Delta;
+        }
+        FWake.notify_all();
+    }
+
+private:
+    void Work() {
+        std::unique_lock lock(FMutex);
+        for (;;) {
+            FWake.wait(lock, [&] { return FEnding || (!FPending.empty() && FPauses == 0); });
+            if (FPending.empty())
+                return; // ending with nothing left
+            const int fd = FPending.front();
+            FPending.pop_front();
+            lock.unlock();
+            ::close(fd);
+            lock.lock();
+            ++FClosed;
+            FWake.notify_all();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::deque<int> FPending;
+    unsigned long long FQueued = 0;
+    unsigned long long FClosed = 0;
+    int FPauses = 0;
+    bool FEnding = false;
+    std::thread FWorker;
+};
+
+TCloser& Closer() {
+    static TCloser closer;
+    return closer;
+}
+
+} // namespace
+
+void CloseInBackground(int Fd) noexcept {
+    if (Fd < 0)
+        return;
+    try {
+        Closer().Add(Fd);
+    } catch (...) {
+        ::close(Fd); // no thread to be had: free it here rather than not at all
+    }
+}
+
+bool RemoveFileInBackground(const std::string& Path, std::string& Reason) {
+    // Held open across the unlink, the file's space outlives its name until the worker
+    // closes it. A file that cannot be opened is unlinked all the same.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    const bool hold = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fd >= 0 && !hold)
+        ::close(fd);
+    if (::unlink(Path.c_str()) != 0 && errno != ENOENT) {
+        Reason = EInOutError(Path, errno).what();
+        if (hold)
+            ::close(fd);
+        return false;
+    }
+    if (hold)
+        CloseInBackground(fd);
+    return true;
+}
+
+void WaitForBackgroundCloses() {
+    Closer().Wait();
+}
+
+TBackgroundClosePause::TBackgroundClosePause() {
+    Closer().Pause(+1);
+}
+
+TBackgroundClosePause::~TBackgroundClosePause() {
+    Closer().Pause(-1);
+}

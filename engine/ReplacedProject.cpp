@@ -1,0 +1,51 @@
+#include "ReplacedProject.h"
+
+#include "BackgroundClose.h"
+#include "ChecksumFile.h"
+#include "DeleteProject.h"
+#include "FileService.h"
+
+#include <exception>
+#include <sys/stat.h>
+
+TReplacedProject::TReplacedProject(const std::string& ProjectFileName) {
+    if (!FileExists(ProjectFileName))
+        return;
+    TFileNameList parts;
+    try {
+        parts = ExistingProjectParts(ProjectFileName);
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const TFileName& part : parts)
+        Note(part);
+    Note(ChecksumFileName(ProjectFileName));
+}
+
+void TReplacedProject::Note(const std::string& Path) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        FFiles.push_back({Path, st.st_dev, st.st_ino});
+}
+
+void TReplacedProject::RemoveLeftovers() const noexcept {
+    for (const TNoted& file : FFiles) {
+        struct stat st {};
+        if (::lstat(file.Path.c_str(), &st) != 0 || st.st_dev != file.Device ||
+            st.st_ino != file.Inode)
+            continue;
+        try {
+            std::string reason;
+            RemoveFileInBackground(file.Path, reason);
+        } catch (...) {
+            // Out of memory for the reason's text: the file stays.
+        }
+    }
+}
+
+TFileNameList TReplacedProject::Files() const {
+    TFileNameList files;
+    for (const TNoted& file : FFiles)
+        files.push_back(file.Path);
+    return files;
+}

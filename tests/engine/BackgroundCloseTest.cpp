@@ -1,0 +1,121 @@
+// Large files are freed away from the caller: a run or a deletion returns once the names are
+// gone, while the worker still holds the space; nothing stays open once it has caught up.
+
+#include "BackgroundClose.h"
+#include "DeleteProject.h"
+#include "Errors.h"
+#include "FileService.h"
+#include "FileSlicer.h"
+#include "OpenFiles.h"
+#include "RunLock.h"
+#include "StagedFile.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Slice(const TTempDir& Dir, const std::string& Source, int Parts) {
+    TFileSlicer slicer;
+    slicer.SetFileName(Dir / Source);
+    slicer.SetPartsCount(Parts);
+    slicer.SetProjectFileName(Dir / "p.spr");
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+}
+
+struct TFreeing {
+    const char* Name;
+    bool UnnamedFiles; // false: the named temporary files of file systems without O_TMPFILE
+    // Runs with the worker paused; returns how many files it left for the worker to free.
+    std::function<int(const TTempDir&)> Run;
+    std::vector<std::string> Left;
+};
+
+void PrintTo(const TFreeing& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class BackgroundCloseTest : public testing::TestWithParam<TFreeing> {
+protected:
+    void TearDown() override { SetUnnamedFilesAllowed(true); }
+};
+
+TEST_P(BackgroundCloseTest, NamesGoAtOnceAndSpaceIsFreedBehind) {
+    const TFreeing& row = GetParam();
+    SetUnnamedFilesAllowed(row.UnnamedFiles);
+    TTempDir dir;
+    WriteFileBytes(dir / "old.bin", PatternBytes(3000));
+    WriteFileBytes(dir / "new.bin", PatternBytes(1000));
+    Slice(dir, "old.bin", 2);
+    int held = 0;
+    {
+        const TBackgroundClosePause pause;
+        held = row.Run(dir);
+        EXPECT_EQ(dir.Entries(), row.Left);
+        EXPECT_EQ(OpenRemovedFiles(dir.Path()), held);
+    }
+    WaitForBackgroundCloses();
+    EXPECT_EQ(OpenRemovedFiles(dir.Path()), 0);
+    EXPECT_EQ(dir.Entries(), row.Left);
+}
+
+int ReplaceByThreeParts(const TTempDir& Dir) {
+    Slice(Dir, "new.bin", 3);
+    return 3; // the two old parts under other names, and the old project file
+}
+
+int StopAfterTheFirstBlock(const TTempDir& Dir) {
+    SetDiskBufferSize(256);
+    TFileSlicer slicer;
+    slicer.SetFileName(Dir / "new.bin");
+    slicer.SetPartsCount(3);
+    slicer.SetProjectFileName(Dir / "p.spr");
+    slicer.SetOnProgress([](TFileSlicer& Sender) { Sender.Cancel(); });
+    const TRunResult result = slicer.SliceFile();
+    SetDiskBufferSize(0);
+    EXPECT_EQ(result, TRunResult::Cancelled);
+    return 1; // the unfinished first part
+}
+
+int DeleteTheProject(const TTempDir& Dir) {
+    EXPECT_EQ(DeleteProject(Dir / "p.spr"), TDeleteResult::Deleted);
+    return 2;
+}
+
+const std::vector<std::string> OldProject{"new.bin", "old.bin", "p(part 1 of 2 ).spt",
+                                          "p(part 2 of 2 ).spt", "p.spr"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BackgroundCloseTest,
+    testing::Values(TFreeing{"ReplacedProject",
+                             true,
+                             ReplaceByThreeParts,
+                             {"new.bin", "old.bin", "p(part 1 of 3 ).spt", "p(part 2 of 3 ).spt",
+                              "p(part 3 of 3 ).spt", "p.spr"}},
+                    TFreeing{"StoppedRun", true, StopAfterTheFirstBlock, OldProject},
+                    TFreeing{"StoppedRunWithNamedTemporaryFiles", false, StopAfterTheFirstBlock,
+                             OldProject},
+                    TFreeing{"DeletedProject", true, DeleteTheProject, {"new.bin", "old.bin"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(DeleteProjectLock, AProjectInUseIsRefusedAndKept) {
+    TTempDir dir;
+    WriteFileBytes(dir / "old.bin", PatternBytes(100));
+    Slice(dir, "old.bin", 2);
+    const TRunLock running(dir / "p.spr", TLockKind::Exclusive, "busy");
+    const std::vector<std::string> before = dir.Entries();
+    try {
+        DeleteProject(dir / "p.spr");
+        ADD_FAILURE() << "deleted a project in use";
+    } catch (const EEngineError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Проект " + dir / "p.spr" + " используется другим запуском программы");
+    }
+    EXPECT_EQ(dir.Entries(), before);
+}
+
+} // namespace
