@@ -13,24 +13,26 @@ TUserMessage NotProjectFileRefusal(const std::string& Path) {
     return {TMessageKind::Error, "Файл " + Path + " не является главным файлом проекта"};
 }
 
-std::optional<TUserMessage> DeletionMessage(TDeleteResult Result, const std::string& P,
-                                            const std::string& Reason) {
+std::optional<TUserMessage> DeletionMessage(TDeleteResult Result, const std::string& P) {
     switch (Result) {
     case TDeleteResult::Deleted:
         return TUserMessage{TMessageKind::Information, "Проект " + P + " успешно удалён"};
     case TDeleteResult::ReadOnly:
         return TUserMessage{TMessageKind::Warning, "Невозможно удалить проект " + P +
                                                        " имеющий файлы с атрибутом Только чтение"};
-    case TDeleteResult::Failed: {
-        TUserMessage message = DeletionFailedMessage(P);
-        if (!Reason.empty())
-            message.Text += "\n" + Reason;
-        return message;
-    }
+    case TDeleteResult::Failed:
+        return DeletionFailedMessage(P);
     case TDeleteResult::NotFound:
         break;
     }
     return std::nullopt;
+}
+
+void ShowDeletionOutcome(TDeleteResult Result, const std::string& P, const std::string& Reason) {
+    if (const auto message = DeletionMessage(Result, P))
+        ShowUserMessage(*message);
+    if (Result == TDeleteResult::Failed && !Reason.empty())
+        ShowUserMessage({TMessageKind::Error, Reason});
 }
 
 TUserMessage DeletionFailedMessage(const std::string& P) {

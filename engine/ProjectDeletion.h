@@ -14,9 +14,11 @@ bool CheckProjectFileName(const std::string& Path);
 // The refusal of a chosen file Path that is not a project's main file.
 TUserMessage NotProjectFileRefusal(const std::string& Path);
 
-// The message for DeleteProject's Result on project P; nothing for NotFound. For Failed,
-// the system's Reason (DeleteProject's FailureReason) follows on a line of its own.
-std::optional<TUserMessage> DeletionMessage(TDeleteResult Result, const std::string& P,
-                                            const std::string& Reason = {});
+// The message for DeleteProject's Result on project P; nothing for NotFound.
+std::optional<TUserMessage> DeletionMessage(TDeleteResult Result, const std::string& P);
+// Shows the outcome of DeleteProject on P: DeletionMessage(Result, P), and after a Failed
+// one the system's Reason (DeleteProject's FailureReason) as an error of its own, as a raised
+// error's text follows DeletionFailedMessage.
+void ShowDeletionOutcome(TDeleteResult Result, const std::string& P, const std::string& Reason);
 // The error shown when DeleteProject raised on P, before the error's own text.
 TUserMessage DeletionFailedMessage(const std::string& P);

@@ -50,14 +50,14 @@ void TDelProjectForm::BtnBrowsePFNameClick() {
 void TDelProjectForm::BtnDeletePrjClick() {
     const std::string project = FProjectFileName;
     TDeleteResult result{};
+    std::string reason;
     try {
-        result = DeleteProject(project);
+        result = DeleteProject(project, reason);
     } catch (...) {
         close();
         ShowUserMessage(DeletionFailedMessage(project));
         throw;
     }
-    if (const auto message = DeletionMessage(result, project))
-        ShowUserMessage(*message);
+    ShowDeletionOutcome(result, project, reason);
     close();
 }

@@ -29,9 +29,9 @@ int RunDelete(const TCliOptions& Options) {
     if (!CheckProjectFileName(project))
         return ExitNotDone;
     return ReportingErrors(DeletionFailedMessage(project), [&project] {
-        const TDeleteResult result = DeleteProject(project);
-        if (const auto message = DeletionMessage(result, project))
-            ShowUserMessage(*message);
+        std::string reason;
+        const TDeleteResult result = DeleteProject(project, reason);
+        ShowDeletionOutcome(result, project, reason);
         if (result == TDeleteResult::NotFound)
             SayProjectFileMissing(project);
         return result == TDeleteResult::Deleted ? ExitDone : ExitNotDone;

@@ -1,8 +1,14 @@
 // The four commands of fileslicer-cli on real files: outcomes, exact texts, exit statuses.
 
 #include "CliTestSupport.h"
+#include "Errors.h"
+#include "FileService.h"
+#include "ImmutableFile.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -191,6 +197,51 @@ TEST_F(CliTest, ForcedSliceKeepsAnOldProjectWithAReadOnlyPart) {
     EXPECT_EQ(Dir.List("proj").size(), 4u);
 }
 
+TEST_F(CliTest, ForcedSliceRefusesALinkAtTheProjectAndTouchesNothing) {
+    WriteFile(Dir / "data.bin", Pattern(10));
+    WriteFile(Dir / "victim", "keep me");
+    fs::create_symlink(Dir / "victim", Dir / "link.spr");
+    const TCliResult r = Run({"slice", "data.bin", "-p", "link.spr", "-f"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, Abs("link.spr") + ": " + NotAPlainFileReason(S_IFLNK) + "\n");
+    EXPECT_EQ(ReadFile(Dir / "victim"), "keep me");
+    EXPECT_EQ(Dir.List(), (std::vector<std::string>{"data.bin", "link.spr", "victim"}));
+}
+
+TEST_F(CliTest, PartsWithoutAProjectAreAskedAboutByName) {
+    WriteFile(Dir / "data.bin", Pattern(20));
+    fs::create_directory(Dir / "proj");
+    WriteFile(Part(1, 2), "a");
+    WriteFile(Part(2, 2), "b");
+    const std::vector<std::string> args{"slice", "data.bin", "-p", "proj/data"};
+
+    const TCliResult asked = Run(args);
+    EXPECT_EQ(asked.ExitCode, 1);
+    EXPECT_EQ(asked.Err, "Файлы " + Part(1, 2) + ", " + Part(2, 2) +
+                             " уже существуют. Заменить их?\n" + NotTerminalHint);
+    EXPECT_EQ(ReadFile(Part(1, 2)), "a");
+
+    std::vector<std::string> forced = args;
+    forced.push_back("-f");
+    EXPECT_EQ(Run(forced).ExitCode, 0);
+    EXPECT_EQ(ReadFile(Part(1, 2)) + ReadFile(Part(2, 2)), Pattern(20));
+}
+
+TEST_F(CliTest, ForcedSliceReplacesAnUnreadableProjectAlone) {
+    WriteFile(Dir / "data.bin", Pattern(20));
+    fs::create_directory(Dir / "proj");
+    WriteFile(Dir / "proj/data.spr", "victim\r\n7\r\n../victim\r\n");
+    WriteFile(Dir / "proj/other.spt", "not listed anywhere");
+    WriteFile(Dir / "victim", "keep me");
+    const TCliResult r = Run({"slice", "data.bin", "-p", "proj/data", "-f"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(Dir.List("proj"),
+              (std::vector<std::string>{"data(part 1 of 2 ).spt", "data(part 2 of 2 ).spt",
+                                        "data.spr", "other.spt"}));
+    EXPECT_EQ(ReadFile(Dir / "victim"), "keep me");
+    EXPECT_EQ(Run({"info", "proj/data.spr"}).ExitCode, 0);
+}
+
 class CliReplaceTargetTest : public CliTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CliReplaceTargetTest, ExistingTargetIsReplacedOnlyWhenForced) {
@@ -341,6 +392,19 @@ TEST_F(CliTest, DeleteKeepsEveryFileWhenOnePartIsReadOnly) {
     EXPECT_EQ(r.Err, "Невозможно удалить проект " + Abs("proj/data.spr") +
                          " имеющий файлы с атрибутом Только чтение\n");
     EXPECT_EQ(Dir.List("proj").size(), 4u);
+}
+
+// An immutable part cannot be deleted, even by root; file systems without the flag skip.
+TEST_F(CliTest, AFailedDeleteGivesTheSystemsReason) {
+    MakeProject(100, 3);
+    const TImmutableFile immutable(Part(2, 3));
+    if (!immutable.Made())
+        GTEST_SKIP() << "the file system does not let us make a file immutable";
+    const TCliResult r = Run({"delete", "proj/data.spr"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "Невозможно удалить проект " + Abs("proj/data.spr") + "\n" + Part(2, 3) +
+                         ": " + SystemErrorText(EPERM) + "\n");
+    EXPECT_TRUE(fs::exists(Dir / "proj/data.spr"));
 }
 
 TEST_F(CliTest, AProjectNamingAFileOutsideItsDirectoryIsNeverFollowed) {

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "DelProjectFrm.h"
+#include "Errors.h"
 #include "ImmutableFile.h"
 #include "Text.h"
 
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,8 +138,12 @@ TEST_F(DelProjectFormTest, FailedDeletionIsReportedAndKeepsTheProjectFile) {
     });
     Click(FForm.get(), "BtnDeletePrj");
 
+    // The system's reason follows, naming the part that stayed.
+    const std::string reason = root ? part + ": " + SystemErrorText(EPERM)
+                                    : Path("prj/p1.spt") + ": " + SystemErrorText(EACCES);
     EXPECT_EQ(User.Boxes,
-              std::vector{Box("Невозможно удалить проект " + project, TMessageKind::Error)});
+              (std::vector{Box("Невозможно удалить проект " + project, TMessageKind::Error),
+                           Box(reason, TMessageKind::Error)}));
     EXPECT_FALSE(FForm->isVisible());
     EXPECT_TRUE(Exists(project));
     EXPECT_TRUE(Exists(part));

@@ -1,8 +1,10 @@
 #include "UiTestSupport.h"
 
 #include "Application.h"
+#include "BackgroundClose.h"
 #include "FSlicerFrm.h"
 #include "MainFrm.h"
+#include "OpenFiles.h"
 #include "ProcessStateFrm.h"
 #include "Text.h"
 
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <memory>
@@ -167,6 +170,53 @@ TEST_F(FSlicerFormTest, YesToReplaceDeletesTheOldProjectAndSlices) {
     EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
               (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
                                         "dataBin(part 2 of 2 ).spt", "dataBin.spr"}));
+}
+
+// The old project's space is freed behind the window: the result comes, and the window
+// keeps handling events, while the old files are still held (the worker is paused here).
+TEST_F(FSlicerFormTest, ReplacingAProjectNeverWaitsForTheOldFilesSpace) {
+    ChooseSource(WriteFile("data.bin", Pattern(3000)));
+    WriteOldProject(Path("dataBin.spr"), Path("old.spt"));
+    User.Answers = {true};
+    const std::string dir = FromQt(Dir.path()) + "/";
+    {
+        const TBackgroundClosePause pause;
+        Click(FForm.get(), "BtnSliceFile");
+
+        EXPECT_EQ(User.Texts().back(), "Разделение файла успешно завершено");
+        EXPECT_EQ(User.ProgressShownAtBox.back(), true);
+        EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
+                  (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
+                                            "dataBin(part 2 of 2 ).spt", "dataBin.spr"}));
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }));
+        EXPECT_EQ(OpenRemovedFiles(dir), 2) << "the old part and project file, not yet freed";
+    }
+    WaitForBackgroundCloses();
+    EXPECT_EQ(OpenRemovedFiles(dir), 0);
+}
+
+TEST_F(FSlicerFormTest, AStoppedRunReportsBeforeItsOutputIsFreed) {
+    ChooseSource(WriteFile("data.bin", Pattern(200000)));
+    Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
+    const std::string dir = FromQt(Dir.path()) + "/";
+    {
+        const TBackgroundClosePause pause;
+        int calls = 0;
+        TOnProcessMessages onProcess([&] {
+            if (++calls == 12 && ProcessStateForm)
+                Click(ProcessStateForm, "BtnCancel");
+        });
+        Click(FForm.get(), "BtnSliceFile");
+
+        EXPECT_EQ(User.Texts(),
+                  std::vector<std::string>{"Разделение файла прервано пользователем"});
+        EXPECT_EQ(DirectoryNames(FromQt(Dir.path())), std::vector<std::string>{"data.bin"});
+        EXPECT_GE(OpenRemovedFiles(dir), 1) << "the unfinished part, not yet freed";
+    }
+    WaitForBackgroundCloses();
+    EXPECT_EQ(OpenRemovedFiles(dir), 0);
 }
 
 TEST_F(FSlicerFormTest, ProjectThatWouldOverwriteItsSourceIsRefused) {
