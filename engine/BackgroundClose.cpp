@@ -7,6 +7,8 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -15,7 +17,9 @@ namespace {
 
 class TCloser {
 public:
-    TCloser() = default;
+    TCloser() {
+        ::pthread_atfork(nullptr, nullptr, [] { Closer().ResetInChild(); });
+    }
     TCloser(const TCloser&) = delete;
     TCloser& operator=(const TCloser&) = delete;
     ~TCloser() {
@@ -54,6 +58,20 @@ public:
         FWake.notify_all();
     }
 
+    // A forked child has no worker, and the parent's lock may have been held at the fork:
+    // it starts afresh (the descriptors queued in the parent are the parent's to close).
+    void ResetInChild() noexcept {
+        new (&FMutex) std::mutex;
+        new (&FWake) std::condition_variable;
+        new (&FWorker) std::thread;
+        new (&FPending) std::deque<int>;
+        FClosed = FQueued;
+        FPauses = 0;
+        FEnding = false;
+    }
+
+    static TCloser& Closer();
+
 private:
     void Work() {
         std::unique_lock lock(FMutex);
@@ -81,9 +99,13 @@ private:
     std::thread FWorker;
 };
 
-TCloser& Closer() {
+TCloser& TCloser::Closer() {
     static TCloser closer;
     return closer;
+}
+
+TCloser& Closer() {
+    return TCloser::Closer();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,30 @@ TEST(DeleteProjectLock, AProjectInUseIsRefusedAndKept) {
                   "Проект " + dir / "p.spr" + " используется другим запуском программы");
     }
     EXPECT_EQ(dir.Entries(), before);
+}
+
+} // namespace
+
+namespace {
+
+// A child forked while the worker lives gets a worker of its own.
+TEST(BackgroundCloseFork, AForkedChildFreesItsOwnFiles) {
+    TTempDir dir;
+    WriteFileBytes(dir / "a", "a");
+    std::string reason;
+    ASSERT_TRUE(RemoveFileInBackground(dir / "a", reason));
+    WaitForBackgroundCloses();
+    WriteFileBytes(dir / "b", "b");
+    const std::string outcome = RunWithFileSizeLimit(1 << 20, [&dir] {
+        std::string childReason;
+        if (!RemoveFileInBackground(dir / "b", childReason))
+            throw std::runtime_error(childReason);
+        WaitForBackgroundCloses();
+        if (OpenRemovedFiles(dir.Path()) != 0)
+            throw std::runtime_error("still open in the child");
+    });
+    EXPECT_EQ(outcome, "no error");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
 
 } // namespace
