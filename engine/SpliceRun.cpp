@@ -1,9 +1,24 @@
 #include "SpliceRun.h"
 
+#include "Errors.h"
 #include "FileService.h"
 
+namespace {
+
+// CheckTargetIsPlainFile as a refusal: its reason alone, shown like the other refusals.
+void CheckTargetIsPlain(const TFileSplicer& Splicer) {
+    try {
+        Splicer.CheckTargetIsPlainFile();
+    } catch (const EInOutError& error) {
+        throw EEngineError(error.what());
+    }
+}
+
+} // namespace
+
 TRunStart PrepareSpliceRun(const TFileSplicer& Splicer) {
-    if (!PassesCheck([&Splicer] { Splicer.CheckTargetIsNotInProject(); }))
+    if (!PassesCheck([&Splicer] { Splicer.CheckTargetIsNotInProject(); }) ||
+        !PassesCheck([&Splicer] { CheckTargetIsPlain(Splicer); }))
         return TRunStart::Refused;
     const std::string target = Splicer.TargetFileName();
     if (!FileExists(target))

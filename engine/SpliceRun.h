@@ -8,7 +8,8 @@
 #include <string>
 
 // Takes the steps before Splicer.SpliceFile(), in this order: refuses a target that is the
-// project file or one of its parts (an error with the reason; nothing asked); when the
+// project file or one of its parts, or a symbolic link, FIFO, device, socket or directory
+// at the target path (an error with the reason; nothing asked); when the
 // target exists, asks through the Confirmation hook whether to replace it, then refuses a
 // read-only target. Returns Go when the run may start, Declined after a No, Refused after
 // the refusal has been shown; changes nothing on disk.

@@ -481,6 +481,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {Warning, "Невозможно перезаписать Файл {dir}out/data.bin имеющий "
                                 "атрибут Только чтение"}},
                      "old"},
+        TSpliceStart{"LinkAtTheTarget",
+                     [](const TTempDir& Dir) {
+                         WriteFileBytes(Dir / "out/victim", "old");
+                         std::filesystem::create_symlink(Dir / "out/victim", Dir / "out/data.bin");
+                     },
+                     "out",
+                     {true},
+                     TRunStart::Refused,
+                     {{Error, "{dir}out/data.bin: это символическая ссылка, а не обычный файл"}},
+                     "old"},
         TSpliceStart{"TargetThatIsAPart",
                      [](const TTempDir& Dir) {
                          std::filesystem::create_symlink(Dir / "p(part 2 of 2 ).spt",
