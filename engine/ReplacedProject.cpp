@@ -42,10 +42,3 @@ void TReplacedProject::RemoveLeftovers() const noexcept {
         }
     }
 }
-
-TFileNameList TReplacedProject::Files() const {
-    TFileNameList files;
-    for (const TNoted& file : FFiles)
-        files.push_back(file.Path);
-    return files;
-}

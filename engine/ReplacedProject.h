@@ -21,9 +21,6 @@ public:
     // removed stays; never raises.
     void RemoveLeftovers() const noexcept;
 
-    // The noted files.
-    TFileNameList Files() const;
-
 private:
     struct TNoted {
         std::string Path;
