@@ -1,5 +1,6 @@
 #include "DeleteProject.h"
 
+#include "ChecksumFile.h"
 #include "Errors.h"
 #include "FileService.h"
 #include "ProjectFile.h"
@@ -46,6 +47,8 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
 
     TFileNameList parts = ReadProject(ProjectFileName).PartNames;
     CheckDoesNotListItself(ProjectFileName, parts);
+    // The checksum file goes with the parts, after them.
+    parts.push_back(ChecksumFileName(ProjectFileName));
     std::erase_if(parts, [](const TFileName& part) { return !IsPlainFile(part); });
     if (std::any_of(parts.begin(), parts.end(), FileIsReadOnly))
         return TDeleteResult::ReadOnly;
