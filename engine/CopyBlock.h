@@ -1,16 +1,8 @@
 #pragma once
 
-#include <cmath>
+#include "ProgressPercent.h"
+
 #include <cstddef>
-#include <cstdint>
 
-// The copy loops move data in blocks of this size, reporting progress after each.
+// The joining copy loop moves data in blocks of this size, reporting progress after each.
 constexpr std::size_t CopyBlockSize = 8192;
-
-// Done as a percentage of Total, rounded to the nearest integer (ties to even); 100 when
-// Total is 0, so an empty file is complete from the start.
-inline int ProgressPercent(std::int64_t Done, std::int64_t Total) {
-    if (Total <= 0)
-        return 100;
-    return static_cast<int>(std::nearbyint(static_cast<double>(Done) * (100.0 / Total)));
-}

@@ -1,6 +1,7 @@
 #include "DeleteProject.h"
 
 #include "BackgroundClose.h"
+#include "ChecksumFile.h"
 #include "Errors.h"
 #include "FileService.h"
 #include "ProjectFile.h"
@@ -62,7 +63,10 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
         // No lock file can be made beside the project: no run of ours can be writing it
         // either, and deleting there fails with the system's reason.
     }
-    const TFileNameList parts = ExistingProjectParts(ProjectFileName);
+    TFileNameList parts = ExistingProjectParts(ProjectFileName);
+    // The checksum file goes with the parts, after them.
+    if (const std::string checksums = ChecksumFileName(ProjectFileName); IsPlainFile(checksums))
+        parts.push_back(checksums);
     if (std::any_of(parts.begin(), parts.end(), FileIsReadOnly))
         return TDeleteResult::ReadOnly;
 

@@ -268,6 +268,25 @@ std::size_t TBlockFile::Read(void* Buffer, std::size_t Count) {
     return done;
 }
 
+std::size_t TBlockFile::ReadDirect(char* Buffer, std::size_t Count) {
+    if (FFd < 0 || FWriting)
+        throw EInOutError(FPath, EBADF);
+    const std::size_t held = std::min(Count, FEnd - FBegin);
+    std::memcpy(Buffer, FBuffer.get() + FBegin, held);
+    FBegin += held;
+    std::size_t done = held;
+    while (done < Count && !FEof) {
+        const ssize_t n = ::read(FFd, Buffer + done, Count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EInOutError(FPath, errno);
+        FEof = n == 0;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 bool TBlockFile::AtEnd() {
     if (FFd < 0 || FWriting)
         throw EInOutError(FPath, EBADF);
@@ -287,6 +306,13 @@ void TBlockFile::Write(const void* Buffer, std::size_t Count) {
     }
     std::memcpy(FBuffer.get() + FEnd, in, Count);
     FEnd += Count;
+}
+
+void TBlockFile::WriteDirect(const char* Buffer, std::size_t Count) {
+    if (FFd < 0 || !FWriting)
+        throw EInOutError(FPath, EBADF);
+    Flush();
+    WriteAll(FFd, Buffer, Count, FPath);
 }
 
 void TBlockFile::Flush() {

@@ -74,6 +74,12 @@ public:
     std::size_t Read(void* Buffer, std::size_t Count);
     // Writes all Count bytes or raises.
     void Write(const void* Buffer, std::size_t Count);
+    // Reads up to Count bytes straight into Buffer, past the file's own buffer (whatever that
+    // still holds comes first); fewer only at the end of the file.
+    std::size_t ReadDirect(char* Buffer, std::size_t Count);
+    // Writes all Count bytes straight from Buffer, after what waits in the file's own buffer;
+    // raises on failure.
+    void WriteDirect(const char* Buffer, std::size_t Count);
     // True when no byte is left to read.
     bool AtEnd();
     // Flushes what is written and forces it to the disk; raises on failure.

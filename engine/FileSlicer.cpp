@@ -1,9 +1,11 @@
 #include "FileSlicer.h"
 
-#include "CopyBlock.h"
+#include "ChecksumFile.h"
 #include "Errors.h"
 #include "FileService.h"
 #include "OutputGuard.h"
+#include "PartHasher.h"
+#include "ProgressPercent.h"
 #include "ProjectFile.h"
 #include "ReplacedProject.h"
 #include "RunLock.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -47,6 +50,7 @@ TFileNameList TFileSlicer::OutputNames() const {
     TFileNameList outputs = ::MakePartNames(FProjectFileName, FPartsCount);
     CheckNamesFitProject(FFileName, FProjectFileName, outputs);
     outputs.insert(outputs.begin(), FProjectFileName);
+    outputs.push_back(ChecksumFileName(FProjectFileName));
     return outputs;
 }
 
@@ -101,17 +105,21 @@ TRunResult TFileSlicer::SliceFile() {
     TBlockFile source = TBlockFile::OpenRead(FFileName);
     const unsigned mode = MaskedMode(FFileStamp.Mode);
     std::deque<TStagedFile> parts;
-    const std::int64_t copied = CopyParts(source, parts, mode);
+    std::vector<std::string> digests;
+    const std::int64_t copied = CopyParts(source, parts, digests, mode);
     if (FCancel)
         return TRunResult::Cancelled;
     CheckSourceUnchanged(source, copied);
     source.Close();
+    TStagedFile checksums(ChecksumFileName(FProjectFileName), mode);
+    WriteChecksumFile(checksums, digests);
     TStagedFile project(FProjectFileName, mode);
     WriteProjectFile(project);
 
     TOutputGuard output;
     for (TStagedFile& part : parts)
         output.Commit(part);
+    output.Commit(checksums);
     output.Commit(project);
     SyncDirectory(ExtractFilePath(FProjectFileName));
     output.Keep();
@@ -120,32 +128,48 @@ TRunResult TFileSlicer::SliceFile() {
 }
 
 std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
-                                    unsigned Mode) {
-    std::array<char, CopyBlockSize> buffer;
+                                    std::vector<std::string>& Digests, unsigned Mode) {
+    // Two buffers in turn: block k+1 is read into one while the hasher still reads block k
+    // from the other. They are declared before the hasher, which may finish a block as it
+    // is destroyed.
+    const std::size_t blockSize = DiskBufferSize();
+    const std::array<std::unique_ptr<char[]>, 2> buffers{
+        std::make_unique_for_overwrite<char[]>(blockSize),
+        std::make_unique_for_overwrite<char[]>(blockSize)};
+    TPartHasher hasher;
     std::int64_t total = 0;
+    std::size_t turn = 0;
     for (const TFileName& partName : FPartNames) {
-        ProcessMessages();
-        TBlockFile& part = Parts.emplace_back(partName, Mode).File();
+        TStagedFile& part = Parts.emplace_back(partName, Mode);
+        hasher.BeginPart();
         std::int64_t written = 0;
-        for (;;) {
+        bool sourceEnded = false;
+        do {
+            char* const block = buffers[turn].get();
+            turn ^= 1;
             const auto wanted = static_cast<std::size_t>(
-                std::min<std::int64_t>(FPartSize - written, CopyBlockSize));
-            const std::size_t count = Source.Read(buffer.data(), wanted);
-            part.Write(buffer.data(), count);
+                std::min<std::int64_t>(FPartSize - written, static_cast<std::int64_t>(blockSize)));
+            const std::size_t count = Source.ReadDirect(block, wanted);
+            hasher.Hash(block, count);
+            part.File().WriteDirect(block, count);
             written += static_cast<std::int64_t>(count);
             total += static_cast<std::int64_t>(count);
-            FProgress = ProgressPercent(total, FFileSize);
-            if (FOnProgress)
-                FOnProgress(*this);
-            ProcessMessages();
-            if (written == FPartSize || Source.AtEnd() || FCancel)
-                break;
-        }
+            sourceEnded = count < wanted;
+            ReportProgress(total);
+        } while (written < FPartSize && !sourceEnded && !FCancel);
         if (FCancel)
             break;
-        Parts.back().Finish();
+        Digests.push_back(hasher.EndPart());
+        part.Finish();
     }
     return total;
+}
+
+void TFileSlicer::ReportProgress(std::int64_t Copied) {
+    FProgress = ProgressPercent(Copied, FFileSize);
+    if (FOnProgress)
+        FOnProgress(*this);
+    ProcessMessages();
 }
 
 void TFileSlicer::CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const {
@@ -163,4 +187,11 @@ void TFileSlicer::WriteProjectFile(TStagedFile& Project) const {
         Project.File().Write("\r\n", 2);
     }
     Project.Finish();
+}
+
+void TFileSlicer::WriteChecksumFile(TStagedFile& Checksums,
+                                    const std::vector<std::string>& Digests) const {
+    const std::string text = FormatChecksumFile(FPartNames, Digests);
+    Checksums.File().Write(text.data(), text.size());
+    Checksums.Finish();
 }

@@ -7,11 +7,13 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TStagedFile;
 
-// Cuts one source file into a project: the project file and PartsCount part files beside it.
-// Runs on the caller's thread; after every 8192-byte block it reports progress through
+// Cuts one source file into a project: the project file, PartsCount part files and the
+// parts' checksum file beside it. Runs on the caller's thread (the hashing on a second one);
+// after every block it copies, and at least once per part, it reports progress through
 // OnProgress and lets the application process pending messages, so a Cancel can arrive.
 class TFileSlicer {
 public:
@@ -34,21 +36,23 @@ public:
     // Creates and deletes nothing.
     void CheckOutputIsNotSource() const;
 
-    // The paths among the project file and the part files of the current settings where
-    // something exists already (whatever it is): what slicing would replace. Touches nothing.
+    // The paths among the project file, the part files and the checksum file of the current
+    // settings where something exists already (whatever it is): what slicing would replace.
+    // Touches nothing.
     TFileNameList ExistingOutputs() const;
     // Raises EInOutError naming the path when a symbolic link, FIFO, device, socket or
-    // directory stands at the project path or a part path: slicing never writes through or
-    // into one. Touches nothing.
+    // directory stands at the project path, a part path or the checksum path: slicing never
+    // writes through or into one. Touches nothing.
     void CheckOutputsArePlainFiles() const;
 
-    // Copies the source into unnamed part files, then writes the project file the same way,
-    // and gives them their names only when all are complete and on the disk, the project
-    // file last; an existing file at any of those names is replaced. When a project stood at
-    // the project name, its files that the new project did not replace (parts with other
-    // names, its checksum file) are deleted after that, never before: a run that fails or
-    // is stopped leaves the old project whole. Parts and project take
-    // the source's permission bits masked by the umask. The project stays locked for the
+    // Copies the source into unnamed part files, hashing each, then writes the checksum file
+    // (ChecksumFileName of the project) and the project file the same way, and gives them
+    // their names only when all are complete and on the disk: the parts, the checksum file,
+    // the project file last; an existing file at any of those names is replaced. When a
+    // project stood at the project name, its files that the new project did not replace
+    // (parts with other names, its checksum file) are deleted after that, never before: a run
+    // that fails or is stopped leaves the old project whole. All outputs take the source's
+    // permission bits masked by the umask. The project stays locked for the
     // run: a second run on it fails at once.
     // NotDone: no source chosen, nothing touched. Cancelled, or an error (raised again):
     // nothing of the run is left, and what stood at the output names stays. Among the errors:
@@ -72,10 +76,14 @@ public:
 private:
     void MakePartNames();
     TFileNameList OutputNames() const;
-    // Copies the source into staged Parts; returns the bytes copied.
-    std::int64_t CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts, unsigned Mode);
+    // Copies the source into staged Parts and appends each finished part's digest to
+    // Digests; returns the bytes copied. Stops after the current block once cancelled.
+    std::int64_t CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
+                           std::vector<std::string>& Digests, unsigned Mode);
+    void ReportProgress(std::int64_t Copied);
     void CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const;
     void WriteProjectFile(TStagedFile& Project) const;
+    void WriteChecksumFile(TStagedFile& Checksums, const std::vector<std::string>& Digests) const;
 
     std::string FFileName;
     std::string FProjectFileName;

@@ -1,9 +1,9 @@
 #include "ProjectCheck.h"
 
-#include "CopyBlock.h"
 #include "Errors.h"
 #include "FSUtils.h"
 #include "FileService.h"
+#include "ProgressPercent.h"
 #include "Sha256.h"
 
 #include <algorithm>

@@ -59,7 +59,7 @@ TEST_F(CliTest, SliceTakesLongOptionsAndANormalisedProjectName) {
     EXPECT_EQ(Dir.List("sub"), (std::vector<std::string>{
                                    "backup.SPR(part 1 of 4 ).spt", "backup.SPR(part 2 of 4 ).spt",
                                    "backup.SPR(part 3 of 4 ).spt", "backup.SPR(part 4 of 4 ).spt",
-                                   "backup.SPR.spr"}));
+                                   "backup.SPR.spr", "backup.SPR.spr.sha256"}));
 }
 
 struct TRoundTrip {
@@ -172,14 +172,14 @@ TEST_P(CliReplaceProjectTest, ExistingProjectIsReplacedOnlyWhenForced) {
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(Dir.List("proj"),
                   (std::vector<std::string>{"data(part 1 of 2 ).spt", "data(part 2 of 2 ).spt",
-                                            "data.spr"}));
+                                            "data.spr", "data.spr.sha256"}));
         EXPECT_EQ(ReadFile(Dir / "proj/data(part 2 of 2 ).spt"), Pattern(20).substr(10));
     } else {
         EXPECT_EQ(r.ExitCode, 1);
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err, "Проект " + Abs("proj/data.spr") + " уже существует. Заменить его?\n" +
                              NotTerminalHint);
-        EXPECT_EQ(Dir.List("proj").size(), 4u);
+        EXPECT_EQ(Dir.List("proj").size(), 5u);
         EXPECT_EQ(ReadFile(Part(3, 3)), Pattern(10).substr(8));
     }
 }
@@ -194,7 +194,7 @@ TEST_F(CliTest, ForcedSliceKeepsAnOldProjectWithAReadOnlyPart) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "Невозможно перезаписать проект " + Abs("proj/data.spr") +
                          " имеющий файлы с атрибутом Только чтение\n");
-    EXPECT_EQ(Dir.List("proj").size(), 4u);
+    EXPECT_EQ(Dir.List("proj").size(), 5u);
 }
 
 TEST_F(CliTest, ForcedSliceRefusesALinkAtTheProjectAndTouchesNothing) {
@@ -292,7 +292,7 @@ TEST_F(CliTest, ForcedSpliceNeverWritesOverItsOwnProjectFile) {
     EXPECT_EQ(r.Err, "Невозможно склеить файл " + Abs("proj/p.spr") +
                          ": он является файлом проекта " + Abs("proj/p.spr") + "\n");
     EXPECT_EQ(ReadFile(Dir / "proj/p.spr"), project);
-    EXPECT_EQ(Dir.List("proj").size(), 3u);
+    EXPECT_EQ(Dir.List("proj").size(), 4u);
 }
 
 TEST_F(CliTest, SpliceNamesEveryMissingPartInOrderAndWritesNothing) {
@@ -304,7 +304,8 @@ TEST_F(CliTest, SpliceNamesEveryMissingPartInOrderAndWritesNothing) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Файл " + Part(1, 3) + " не найден\n" + "Файл " + Part(3, 3) + " не найден\n" +
                          "Склеивание файла прервано\n");
-    EXPECT_EQ(Dir.List("proj"), (std::vector<std::string>{"data(part 2 of 3 ).spt", "data.spr"}));
+    EXPECT_EQ(Dir.List("proj"),
+              (std::vector<std::string>{"data(part 2 of 3 ).spt", "data.spr", "data.spr.sha256"}));
 }
 
 TEST_F(CliTest, SpliceRefusesAMissingOutputDirectory) {
@@ -391,7 +392,7 @@ TEST_F(CliTest, DeleteKeepsEveryFileWhenOnePartIsReadOnly) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "Невозможно удалить проект " + Abs("proj/data.spr") +
                          " имеющий файлы с атрибутом Только чтение\n");
-    EXPECT_EQ(Dir.List("proj").size(), 4u);
+    EXPECT_EQ(Dir.List("proj").size(), 5u);
 }
 
 // An immutable part cannot be deleted, even by root; file systems without the flag skip.
@@ -438,7 +439,8 @@ TEST_F(CliTest, InfoListsTheProjectAndMarksMissingParts) {
     ASSERT_EQ(Run({"slice", "Documents.zip", "-n", "3", "-p", "proj/DocumentsZip"}).ExitCode, 0);
     const std::string head = "Файл проекта: " + Abs("proj/DocumentsZip.spr") + "\n" +
                              "Имя файла: Documents.zip\n" + "Размер файла: 3540 KB (3.46 MB)\n" +
-                             "Директория: " + Abs("proj") + "/\n" + "Контрольные суммы: нет\n";
+                             "Директория: " + Abs("proj") + "/\n" +
+                             "Контрольные суммы: есть (DocumentsZip.spr.sha256)\n";
 
     const TCliResult complete = Run({"info", "proj/DocumentsZip.spr"});
     EXPECT_EQ(complete.ExitCode, 0);

@@ -46,6 +46,7 @@ private:
 const std::string Project = "dataBin.spr";
 const std::string Part1 = "dataBin(part 1 of 2 ).spt";
 const std::string Part2 = "dataBin(part 2 of 2 ).spt";
+const std::string Checksums = "dataBin.spr.sha256";
 const std::size_t Size = 50001;
 
 class CliFaultTest : public ::testing::Test {
@@ -105,9 +106,12 @@ TEST_P(CliCloseErrorTest, FailsTheSliceAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Closes, CliCloseErrorTest,
                          ::testing::Values(TCloseCase{"WritingPartOne", 1, Part1.c_str()},
-                                           TCloseCase{"WritingTheProject", 3, Project.c_str()},
-                                           TCloseCase{"NamedPartTwo", 5, Part2.c_str()},
-                                           TCloseCase{"NamedProject", 6, Project.c_str()}),
+                                           TCloseCase{"WritingTheChecksumFile", 3,
+                                                      Checksums.c_str()},
+                                           TCloseCase{"WritingTheProject", 4, Project.c_str()},
+                                           TCloseCase{"NamedPartTwo", 6, Part2.c_str()},
+                                           TCloseCase{"NamedChecksumFile", 7, Checksums.c_str()},
+                                           TCloseCase{"NamedProject", 8, Project.c_str()}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The joined file is on the disk before it replaces the old target.
@@ -143,8 +147,8 @@ TEST_F(CliFaultTest, AFailedSyncKeepsTheOldTargetAndNamesIt) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find(Abs("data.bin") + ": Ошибка ввода-вывода"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadFile(Dir / "data.bin"), "old target");
-    EXPECT_EQ(Dir.List(),
-              (std::vector<std::string>{"data.bin", Part1, Part2, Project, "original.bin"}));
+    EXPECT_EQ(Dir.List(), (std::vector<std::string>{"data.bin", Part1, Part2, Project, Checksums,
+                                                    "original.bin"}));
 }
 
 // Where the file system has no unnamed files, hidden named ones stand in and go.
@@ -155,8 +159,8 @@ TEST_F(CliFaultTest, WithoutUnnamedFilesBothRunsLeaveNoHiddenFile) {
     const TCliResult r = Run({"splice", Project, "--force"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
-    EXPECT_EQ(Dir.List(),
-              (std::vector<std::string>{"data.bin", Part1, Part2, Project, "original.bin"}));
+    EXPECT_EQ(Dir.List(), (std::vector<std::string>{"data.bin", Part1, Part2, Project, Checksums,
+                                                    "original.bin"}));
 }
 
 // Runs the companion with standard output on /dev/full; returns its exit status.

@@ -180,7 +180,7 @@ TEST_P(CliPartSizeTest, CutsIntoTheFewestPartsThatFit) {
         largest = std::max(largest, part.size());
         joined += part;
     }
-    EXPECT_EQ(Dir.List().size(), static_cast<std::size_t>(parts) + 2); // source, project
+    EXPECT_EQ(Dir.List().size(), static_cast<std::size_t>(parts) + 3); // source, project, sums
     EXPECT_EQ(joined, Pattern(fileSize));
     EXPECT_EQ(largest, (fileSize + parts - 1) / parts);
 }

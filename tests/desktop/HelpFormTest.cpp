@@ -1,4 +1,5 @@
 // The two help windows: one layout, each with its own text.
+#include "ChecksumFile.h"
 #include "FSUtils.h"
 #include "ProjectFile.h"
 #include "SlicerHelpFrm.h"
@@ -175,5 +176,17 @@ TEST_P(HelpFormTest, CloseButtonHasFirstFocusAndEndsTheModalRunWithOk) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, HelpFormTest, testing::ValuesIn(HelpCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+using SlicerHelpTest = WindowTest;
+
+// The checksum file is named as the program names it, with the command that checks the parts.
+TEST_F(SlicerHelpTest, NamesTheChecksumFileAndHowToCheckIt) {
+    TSlicerHelpForm Form(nullptr);
+    auto* Memo = Child<QPlainTextEdit>(Form, "Memo1");
+    ASSERT_NE(Memo, nullptr);
+    const QString Sums =
+        QString::fromStdString(ChecksumFileName(DefaultProjectName("Documents.zip")));
+    EXPECT_TRUE(Memo->toPlainText().contains("sha256sum -c " + Sums)) << Sums.toStdString();
+}
 
 } // namespace

@@ -37,7 +37,7 @@ TEST_F(DeleteProjectSafetyTest, AsAnotherUserAFailedDeletionGivesTheSystemsReaso
         return std::to_string(static_cast<int>(result)) + " " + reason;
     });
     EXPECT_EQ(outcome, "0 " + Part(1) + ": " + SystemErrorText(EACCES));
-    EXPECT_EQ(dir.Entries().size(), 7u);
+    EXPECT_EQ(dir.Entries().size(), 8u);
 }
 
 TEST_F(DeleteProjectSafetyTest, AnUnreadableProjectIsRefusedWithTheSystemsReason) {
@@ -51,7 +51,7 @@ TEST_F(DeleteProjectSafetyTest, AnUnreadableProjectIsRefusedWithTheSystemsReason
         }
     });
     EXPECT_EQ(outcome, "EInOutError " + dir / "p.spr" + ": " + SystemErrorText(EACCES));
-    EXPECT_EQ(dir.Entries().size(), 7u);
+    EXPECT_EQ(dir.Entries().size(), 8u);
 }
 
 struct TSelfCase {

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +27,7 @@ protected:
 };
 
 TEST_F(DeleteProjectTest, DeletesEveryPartAndTheProjectFile) {
+    ASSERT_TRUE(FileExists(dir / "p.spr.sha256"));
     EXPECT_EQ(DeleteProject(dir / "p.spr"), TDeleteResult::Deleted);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"src.bin"});
 }
@@ -41,13 +43,13 @@ TEST_F(DeleteProjectTest, PartsRemovedByHandOrReplacedByADirectoryCountAsAbsent)
 TEST_F(DeleteProjectTest, AReadOnlyFilePreventsAllDeletion) {
     MakeReadOnly(Part(4));
     EXPECT_EQ(DeleteProject(dir / "p.spr"), TDeleteResult::ReadOnly);
-    EXPECT_EQ(dir.Entries().size(), 7u);
+    EXPECT_EQ(dir.Entries().size(), 8u);
 
     std::filesystem::permissions(Part(4), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
     MakeReadOnly(dir / "p.spr");
     EXPECT_EQ(DeleteProject(dir / "p.spr"), TDeleteResult::ReadOnly);
-    EXPECT_EQ(dir.Entries().size(), 7u);
+    EXPECT_EQ(dir.Entries().size(), 8u);
 }
 
 TEST_F(DeleteProjectTest, AMissingProjectFileIsNotFound) {
@@ -72,6 +74,67 @@ TEST_F(DeleteProjectTest, AMalformedProjectIsRefusedBeforeDeletingAnything) {
     EXPECT_THROW(DeleteProject(dir / "evil.spr"), EEngineError);
     EXPECT_TRUE(FileExists(Part(1)));
     EXPECT_TRUE(FileExists(dir / "evil.spr"));
+}
+
+struct TChecksumFileCase {
+    const char* Name;
+    std::function<void(const TTempDir&)> Change; // done to p.spr.sha256 before the deletion
+    TDeleteResult Result;
+    std::vector<std::string> Left;
+};
+
+class DeleteChecksumFileTest : public DeleteProjectTest,
+                               public testing::WithParamInterface<TChecksumFileCase> {};
+
+// The checksum file goes with the parts; a project without one deletes as before, a
+// read-only one keeps the whole project, and only a regular file is deleted.
+TEST_P(DeleteChecksumFileTest, IsDeletedWithTheProjectLikeAPart) {
+    const TChecksumFileCase& c = GetParam();
+    c.Change(dir);
+    std::vector<std::string> left = c.Left;
+    if (left.empty())
+        left = dir.Entries();
+    EXPECT_EQ(DeleteProject(dir / "p.spr"), c.Result);
+    EXPECT_EQ(dir.Entries(), left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DeleteChecksumFileTest,
+    testing::Values(TChecksumFileCase{"Missing",
+                                      [](const TTempDir& Dir) { DeleteFile(Dir / "p.spr.sha256"); },
+                                      TDeleteResult::Deleted,
+                                      {"src.bin"}},
+                    TChecksumFileCase{
+                        "ReadOnly",
+                        [](const TTempDir& Dir) { MakeReadOnly(Dir / "p.spr.sha256"); },
+                        TDeleteResult::ReadOnly,
+                        {}},
+                    TChecksumFileCase{"LinkStays",
+                                      [](const TTempDir& Dir) {
+                                          DeleteFile(Dir / "p.spr.sha256");
+                                          std::filesystem::create_symlink(Dir / "src.bin",
+                                                                          Dir / "p.spr.sha256");
+                                      },
+                                      TDeleteResult::Deleted,
+                                      {"p.spr.sha256", "src.bin"}},
+                    TChecksumFileCase{"DirectoryStays",
+                                      [](const TTempDir& Dir) {
+                                          DeleteFile(Dir / "p.spr.sha256");
+                                          std::filesystem::create_directory(Dir / "p.spr.sha256");
+                                      },
+                                      TDeleteResult::Deleted,
+                                      {"p.spr.sha256", "src.bin"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The checksum file is deleted after the parts and before the project file.
+TEST_F(DeleteProjectTest, AChecksumFileThatCannotBeDeletedKeepsTheProjectFile) {
+    const TImmutableFile immutable(dir / "p.spr.sha256");
+    if (!immutable.Made())
+        GTEST_SKIP() << "the file system does not let us make a file immutable";
+    std::string reason;
+    EXPECT_EQ(DeleteProject(dir / "p.spr", reason), TDeleteResult::Failed);
+    EXPECT_EQ(reason.rfind(dir / "p.spr.sha256: ", 0), 0u) << reason;
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"p.spr", "p.spr.sha256", "src.bin"}));
 }
 
 } // namespace

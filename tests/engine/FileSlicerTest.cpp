@@ -57,6 +57,7 @@ TEST_P(SliceFileTest, CutsTheSourceIntoOrderedParts) {
     }
     EXPECT_EQ(joined, source);
     ASSERT_FALSE(progress.empty());
+    EXPECT_GE(progress.size(), c.PartSizes.size()) << "a report per part, also an empty one";
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 100);
     EXPECT_TRUE(hooks.Messages.empty());
@@ -128,19 +129,49 @@ TEST(FileSlicer, WithoutASourceDoesNothing) {
     EXPECT_EQ(slicer.SliceFile(), TRunResult::NotDone);
 }
 
-TEST(FileSlicer, StopDuringPartTwoLeavesNothing) {
+struct TStopCase {
+    const char* Name;
+    std::size_t DiskBuffer;   // 0: the default
+    bool FromPendingMessages; // the stop comes while pending messages are processed
+};
+
+class SliceStopTest : public testing::TestWithParam<TStopCase> {
+protected:
+    void TearDown() override { SetDiskBufferSize(0); }
+};
+
+// The stop comes once the copy is into part 2 of 3 and acts after the block in hand: no
+// further report, and nothing of the run is left, no checksum file either.
+TEST_P(SliceStopTest, DuringPartTwoLeavesNothing) {
+    const TStopCase& c = GetParam();
+    SetDiskBufferSize(c.DiskBuffer);
     TTempDir dir;
     TRecordingHooks hooks;
     TFileSlicer slicer;
-    int calls = 0;
+    std::vector<int> progress;
     slicer.SetOnProgress([&](TFileSlicer& s) {
-        if (++calls == 7) // part 1 holds 4 blocks; this is the third block of part 2
+        progress.push_back(s.Progress());
+        if (!c.FromPendingMessages && s.Progress() > 34)
             s.Cancel();
     });
-    EXPECT_EQ(Slice(dir, PatternBytes(3 * 4 * 8192), 3, slicer), TRunResult::Cancelled);
+    hooks.OnProcessMessages = [&] {
+        if (c.FromPendingMessages && slicer.Progress() > 34)
+            slicer.Cancel();
+    };
+    EXPECT_EQ(Slice(dir, PatternBytes(3 << 20), 3, slicer), TRunResult::Cancelled);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
-    EXPECT_EQ(calls, 7);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_GT(progress.back(), 34);
+    EXPECT_LT(progress.back(), 67) << "stopped within part 2";
+    EXPECT_EQ(std::count_if(progress.begin(), progress.end(), [](int p) { return p > 34; }), 1)
+        << "no block after the one the stop came in";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, SliceStopTest,
+                         testing::Values(TStopCase{"DefaultBlocks", 0, false},
+                                         TStopCase{"SmallOddBlocks", 4099, false},
+                                         TStopCase{"FromPendingMessages", 0, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(FileSlicer, RefusesToWriteOverItsSource) {
     TTempDir dir;
@@ -201,7 +232,13 @@ TEST(FileSlicer, ASourceThatShrankFailsAndLeavesNothing) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
 }
 
-TEST(FileSlicer, ReportsProgressRoundedHalfToEvenAndSlicesAReadOnlySource) {
+class SliceProgressTest : public testing::Test {
+protected:
+    void TearDown() override { SetDiskBufferSize(0); }
+};
+
+TEST_F(SliceProgressTest, IsRoundedHalfToEvenAndASourceMayBeReadOnly) {
+    SetDiskBufferSize(8192); // eight blocks: every eighth is a report
     TTempDir dir;
     WriteFileBytes(dir / "source.bin", PatternBytes(65536));
     MakeReadOnly(dir / "source.bin");

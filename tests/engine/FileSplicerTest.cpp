@@ -135,7 +135,8 @@ protected:
     }
     void ExpectOldTargetOnly() {
         EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin"), "old contents");
-        EXPECT_EQ(dir.Entries().size(), 5u) << "project, three parts and the old target only";
+        EXPECT_EQ(dir.Entries().size(), 6u)
+            << "project, checksum file, three parts and the old target only";
     }
 
     TTempDir dir;
@@ -164,7 +165,7 @@ TEST_F(FailedSpliceTest, APartRemovedAfterLoadingFailsCleanly) {
         EXPECT_EQ(error.Path(), dir / "Мой файлBin(part 3 of 3 ).spt");
     }
     EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin"), "old contents");
-    EXPECT_EQ(dir.Entries().size(), 4u);
+    EXPECT_EQ(dir.Entries().size(), 5u);
 }
 
 TEST_F(FailedSpliceTest, ASizeMismatchIsAFailure) {
@@ -192,7 +193,7 @@ TEST_F(FailedSpliceTest, ReplacesTheTargetWithAFreshFileKeepingItsMode) {
     ASSERT_EQ(::stat((dir / "Мой файл.bin").c_str(), &st), 0);
     EXPECT_NE(st.st_ino, before.st_ino) << "a fresh file, not the old one rewritten";
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(dir.Entries().size(), 5u) << "no temporary or lock file left";
+    EXPECT_EQ(dir.Entries().size(), 6u) << "no temporary or lock file left";
 }
 
 TEST_F(FailedSpliceTest, PartsLongerThanTheRecordedSizeFailAtOnce) {

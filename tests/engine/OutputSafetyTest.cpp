@@ -19,6 +19,7 @@ namespace {
 
 const std::string Part1 = "sourceBin(part 1 of 2 ).spt";
 const std::string Part2 = "sourceBin(part 2 of 2 ).spt";
+const std::string Checksums = "sourceBin.spr.sha256";
 
 enum class TObject { Link, Fifo, Directory, LinkToDevice };
 
@@ -117,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         TOutputCase{"FifoAtPart", false, Part1, TObject::Fifo, "именованный канал"},
         TOutputCase{"FifoAtProject", false, "sourceBin.spr", TObject::Fifo, "именованный канал"},
         TOutputCase{"DirectoryAtPart", false, Part2, TObject::Directory, "каталог"},
+        TOutputCase{"LinkAtChecksumFile", false, Checksums, TObject::Link, "символическая ссылка"},
+        TOutputCase{"FifoAtChecksumFile", false, Checksums, TObject::Fifo, "именованный канал"},
         TOutputCase{"LinkAtTarget", true, "source.bin", TObject::Link, "символическая ссылка"},
         TOutputCase{"FifoAtTarget", true, "source.bin", TObject::Fifo, "именованный канал"},
         TOutputCase{"DirectoryAtTarget", true, "source.bin", TObject::Directory, "каталог"}),
@@ -186,13 +189,15 @@ TEST(OutputObjects, ExistingOutputsListsWhatSlicingWouldReplace) {
     WriteFileBytes(dir / "sourceBin.spr", "old");
     WriteFileBytes(dir / Part2, "old part");
     WriteFileBytes(dir / "sourceBin(part 3 of 3 ).spt", "not an output of 2 parts");
+    WriteFileBytes(dir / Checksums, "old checksums");
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     EXPECT_EQ(slicer.ExistingOutputs(),
-              (std::vector<std::string>{dir / "sourceBin.spr", dir / Part2}));
+              (std::vector<std::string>{dir / "sourceBin.spr", dir / Part2, dir / Checksums}));
     EXPECT_NO_THROW(slicer.CheckOutputsArePlainFiles());
     ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
     EXPECT_EQ(ReadFileBytes(dir / Part2), PatternBytes(10).substr(5));
+    EXPECT_NE(ReadFileBytes(dir / Checksums), "old checksums");
 }
 
 mode_t ModeOf(const std::string& Path) {
@@ -217,7 +222,7 @@ struct TModeCase {
     const char* Name;
     mode_t Source;
     mode_t Umask;
-    mode_t Outputs; // parts, project, and a new joined file
+    mode_t Outputs; // parts, project, checksum file, and a new joined file
 };
 
 class OutputModeTest : public testing::TestWithParam<TModeCase> {};
@@ -231,7 +236,7 @@ TEST_P(OutputModeTest, OutputsTakeTheSourceModeMaskedByTheUmask) {
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
-    for (const std::string& name : {std::string("sourceBin.spr"), Part1, Part2})
+    for (const std::string& name : {std::string("sourceBin.spr"), Part1, Part2, Checksums})
         EXPECT_EQ(ModeOf(dir / name), c.Outputs) << name;
 
     TFileSplicer splicer;

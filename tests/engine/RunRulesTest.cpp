@@ -148,8 +148,8 @@ void MakeOldProject(const TTempDir& Dir) {
 }
 
 const std::vector<std::string> OldProject{
-    "data.bin", "old.bin", "p(part 1 of 3 ).spt", "p(part 2 of 3 ).spt", "p(part 3 of 3 ).spt",
-    "p.spr"};
+    "data.bin", "old.bin",     "p(part 1 of 3 ).spt", "p(part 2 of 3 ).spt", "p(part 3 of 3 ).spt",
+    "p.spr",    "p.spr.sha256"};
 
 struct TSliceStart {
     const char* Name;
@@ -440,8 +440,9 @@ TEST_P(SpliceRunTest, AsksAndRefusesBeforeTheRun) {
         EXPECT_EQ(ReadFileBytes(splicer.TargetFileName()), row.TargetAfter);
     else
         EXPECT_FALSE(std::filesystem::exists(splicer.TargetFileName()));
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"data.bin", "out", "p(part 1 of 2 ).spt",
-                                                       "p(part 2 of 2 ).spt", "p.spr"}));
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"data.bin", "out", "p(part 1 of 2 ).spt",
+                                        "p(part 2 of 2 ).spt", "p.spr", "p.spr.sha256"}));
 }
 
 void OldTarget(const TTempDir& Dir) {

@@ -16,12 +16,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::int64_t SourceSize = 6 * 8192 + 100; // 7 blocks in 2 parts
+const std::int64_t SourceSize = 6 * 8192 + 100; // sliced into 2 parts
 
 bool IsTemporary(const std::string& Name) {
     return Name.starts_with(".fileslicer-");
@@ -43,20 +44,21 @@ void MakeProject(const TTempDir& Dir) {
     fs::rename(Dir / "source.bin", Dir / "original.bin");
 }
 
-void Slice(const TTempDir& Dir, const std::function<void()>& OnProgress = {}) {
+// OnProgress gets the run's progress in percent at each report.
+void Slice(const TTempDir& Dir, const std::function<void(int)>& OnProgress = {}) {
     TFileSlicer slicer;
     slicer.SetFileName(Dir / "source.bin");
     if (OnProgress)
-        slicer.SetOnProgress([&](TFileSlicer&) { OnProgress(); });
+        slicer.SetOnProgress([&](TFileSlicer& s) { OnProgress(s.Progress()); });
     if (slicer.SliceFile() != TRunResult::Done)
         throw std::runtime_error("slicing not done");
 }
 
-void Splice(const TTempDir& Dir, const std::function<void()>& OnProgress = {}) {
+void Splice(const TTempDir& Dir, const std::function<void(int)>& OnProgress = {}) {
     TFileSplicer splicer;
     splicer.SetProjectFileName(Dir / "sourceBin.spr");
     if (OnProgress)
-        splicer.SetOnProgress([&](TFileSplicer&) { OnProgress(); });
+        splicer.SetOnProgress([&](TFileSplicer& s) { OnProgress(s.Progress()); });
     if (splicer.SpliceFile() != TRunResult::Done)
         throw std::runtime_error("joining not done");
 }
@@ -73,9 +75,9 @@ protected:
     void TearDown() override { SetUnnamedFilesAllowed(true); }
 };
 
-// The run is killed in the last block of its last part, when everything else is written:
-// no project file, part or target appears, an old target keeps its bytes, and the next run
-// removes whatever hidden file the killed one left.
+// The run is killed once its progress reaches 100 %, in the last part, before anything is
+// named: no project file, part, checksum file or target appears, an old target keeps its
+// bytes, and the next run removes whatever hidden file the killed one left.
 TEST_P(KilledRunTest, LeavesNothingUnderTheProjectsNames) {
     const TKillCase& c = GetParam();
     SetUnnamedFilesAllowed(c.Unnamed);
@@ -90,9 +92,9 @@ TEST_P(KilledRunTest, LeavesNothingUnderTheProjectsNames) {
     before = dir.Entries();
 
     TChildProcess child([&](TChildSide& Side) {
-        int calls = 0;
-        const auto pauseAtTheEnd = [&] {
-            if (++calls == 7)
+        bool paused = false;
+        const auto pauseAtTheEnd = [&](int Progress) {
+            if (Progress == 100 && !std::exchange(paused, true))
                 Side.Pause();
         };
         c.Join ? Splice(dir, pauseAtTheEnd) : Slice(dir, pauseAtTheEnd);
@@ -114,7 +116,7 @@ TEST_P(KilledRunTest, LeavesNothingUnderTheProjectsNames) {
     if (c.Join)
         EXPECT_EQ(ReadFileBytes(dir / "source.bin"), PatternBytes(SourceSize));
     else
-        EXPECT_EQ(Visible(dir).size(), 4u);
+        EXPECT_EQ(Visible(dir).size(), 5u) << "source, project, checksum file, two parts";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, KilledRunTest,

@@ -169,7 +169,8 @@ TEST_F(FSlicerFormTest, YesToReplaceDeletesTheOldProjectAndSlices) {
     EXPECT_EQ(User.Texts().back(), "Разделение файла успешно завершено");
     EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
               (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
-                                        "dataBin(part 2 of 2 ).spt", "dataBin.spr"}));
+                                        "dataBin(part 2 of 2 ).spt", "dataBin.spr",
+                                        "dataBin.spr.sha256"}));
 }
 
 // The old project's space is freed behind the window: the result comes, and the window
@@ -256,9 +257,9 @@ TEST_F(FSlicerFormTest, CancelDuringTheCopyStopsOnceAndLeavesNothing) {
     ChooseSource(WriteFile("data.bin", Pattern(200000)));
     Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
     QPointer<TProcessStateForm> progress;
-    int calls = 0;
+    // Stops once the first block is copied: the bar has moved.
     TOnProcessMessages onProcess([&] {
-        if (++calls != 12 || !ProcessStateForm)
+        if (progress || !ProcessStateForm || ProcessStateForm->ProgressBar1->value() == 0)
             return;
         progress = ProcessStateForm;
         EXPECT_TRUE(progress->isVisible());

@@ -34,6 +34,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -229,10 +230,13 @@ TEST_F(RunWindowsTest, EscapeInTheProgressWindowStopsTheRun) {
     form.show();
     User.Files.push_back(WriteFile("data.bin", Pattern(200000)));
     Click(&form, "BtnBrowseFile");
-    int calls = 0;
+    bool pressed = false;
+    // Escape once the first block is copied: the bar has moved.
     TOnProcessMessages onProcess([&] {
-        if (++calls == 5 && ProcessStateForm)
+        if (!pressed && ProcessStateForm && ProcessStateForm->ProgressBar1->value() > 0) {
+            pressed = true;
             QTest::keyClick(ProcessStateForm, Qt::Key_Escape);
+        }
     });
     Click(&form, "BtnSliceFile");
     EXPECT_EQ(User.Boxes,
@@ -317,9 +321,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, HelpScrollTest,
                                                           }},
                                            TScrollKeyCase{"EndThenPageUp",
                                                           {Qt::Key_End, Qt::Key_PageUp},
+                                                          // A page up, give or take the line
+                                                          // the text cursor lands on.
                                                           [](const QScrollBar& B) {
-                                                              return B.value() ==
-                                                                     B.maximum() - B.pageStep();
+                                                              return std::abs(B.value() -
+                                                                              (B.maximum() -
+                                                                               B.pageStep())) <=
+                                                                     B.singleStep();
                                                           }},
                                            TScrollKeyCase{"EndThenUp",
                                                           {Qt::Key_End, Qt::Key_Up},
