@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -52,11 +53,12 @@ void Slice(const TTempDir& Dir, const std::function<void()>& OnProgress = {}) {
         throw std::runtime_error("slicing not done");
 }
 
-void Splice(const TTempDir& Dir, const std::function<void()>& OnProgress = {}) {
+// OnProgress gets the percentage joined.
+void Splice(const TTempDir& Dir, const std::function<void(int)>& OnProgress = {}) {
     TFileSplicer splicer;
     splicer.SetProjectFileName(Dir / "sourceBin.spr");
     if (OnProgress)
-        splicer.SetOnProgress([&](TFileSplicer&) { OnProgress(); });
+        splicer.SetOnProgress([&](TFileSplicer& S) { OnProgress(S.Progress()); });
     if (splicer.SpliceFile() != TRunResult::Done)
         throw std::runtime_error("joining not done");
 }
@@ -95,7 +97,12 @@ TEST_P(KilledRunTest, LeavesNothingUnderTheProjectsNames) {
             if (++calls == 7)
                 Side.Pause();
         };
-        c.Join ? Splice(dir, pauseAtTheEnd) : Slice(dir, pauseAtTheEnd);
+        bool paused = false;
+        const auto pauseWhenJoined = [&](int Percent) {
+            if (Percent == 100 && !std::exchange(paused, true))
+                Side.Pause();
+        };
+        c.Join ? Splice(dir, pauseWhenJoined) : Slice(dir, pauseAtTheEnd);
     });
     ASSERT_TRUE(child.WaitForPause());
     EXPECT_EQ(Visible(dir), before) << "nothing is named while the run goes on";
