@@ -235,21 +235,25 @@ void TBlockFile::Release() noexcept {
     FFd = -1;
 }
 
-bool TBlockFile::Fill() {
-    FBegin = FEnd = 0;
+std::size_t TBlockFile::ReadSome(char* Data, std::size_t Count) {
     if (FEof)
-        return false;
+        return 0;
     for (;;) {
-        const ssize_t n = ::read(FFd, FBuffer.get(), FCapacity);
+        const ssize_t n = ::read(FFd, Data, Count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             throw EInOutError(FPath, errno);
         }
-        FEnd = static_cast<std::size_t>(n);
         FEof = n == 0;
-        return n > 0;
+        return static_cast<std::size_t>(n);
     }
+}
+
+bool TBlockFile::Fill() {
+    FBegin = 0;
+    FEnd = ReadSome(FBuffer.get(), FCapacity);
+    return FEnd > 0;
 }
 
 std::size_t TBlockFile::Read(void* Buffer, std::size_t Count) {
@@ -258,6 +262,13 @@ std::size_t TBlockFile::Read(void* Buffer, std::size_t Count) {
     auto* out = static_cast<char*>(Buffer);
     std::size_t done = 0;
     while (done < Count) {
+        if (FBegin == FEnd && Count - done >= FCapacity) {
+            const std::size_t n = ReadSome(out + done, Count - done);
+            if (n == 0)
+                break;
+            done += n;
+            continue;
+        }
         if (FBegin == FEnd && !Fill())
             break;
         const std::size_t n = std::min(Count - done, FEnd - FBegin);
@@ -313,6 +324,14 @@ void TBlockFile::WriteDirect(const char* Buffer, std::size_t Count) {
         throw EInOutError(FPath, EBADF);
     Flush();
     WriteAll(FFd, Buffer, Count, FPath);
+}
+
+int TBlockFile::Handle() {
+    if (FFd < 0)
+        throw EInOutError(FPath, EBADF);
+    if (FWriting)
+        Flush();
+    return FFd;
 }
 
 void TBlockFile::Flush() {

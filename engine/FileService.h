@@ -70,7 +70,8 @@ public:
     TBlockFile& operator=(TBlockFile&&) noexcept;
     ~TBlockFile();
 
-    // Reads up to Count bytes; fewer only at the end of the file.
+    // Reads up to Count bytes; fewer only at the end of the file. A request at least as large
+    // as the disk buffer, made while nothing is buffered, is read straight into Buffer.
     std::size_t Read(void* Buffer, std::size_t Count);
     // Writes all Count bytes or raises.
     void Write(const void* Buffer, std::size_t Count);
@@ -88,6 +89,10 @@ public:
     void Close();
 
     const std::string& Path() const { return FPath; }
+    // The open descriptor, for a copy that bypasses the disk buffer (copy_file_range): a
+    // writer's buffered bytes are written out first, so its offset is where the next byte
+    // goes; a reader's offset is past the bytes it has buffered. Raises when closed.
+    int Handle();
     // The open file's stamp now; raises EInOutError on failure.
     TFileStamp Stamp() const;
 
@@ -95,6 +100,7 @@ private:
     TBlockFile(std::string Path, int Fd, bool Writing);
     void Flush();
     bool Fill();
+    std::size_t ReadSome(char* Data, std::size_t Count);
     void Release() noexcept;
 
     std::string FPath;

@@ -3,14 +3,16 @@
 #include "CopyBlock.h"
 #include "Errors.h"
 #include "FileService.h"
+#include "KernelCopy.h"
 #include "OutputGuard.h"
+#include "PartHasher.h"
 #include "ProjectFile.h"
 #include "RunLock.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
 
 #include <algorithm>
-#include <array>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,13 +37,35 @@ TFilesFound FindParts(const TFileNameList& PartNames) {
     return found;
 }
 
+// Warns that the checksum file File is there but of no use, so the parts join unchecked.
+void WarnOfUnusableChecksums(const TPartChecksums& Checksums, const std::string& File) {
+    if (Checksums.State != TChecksumState::Unreadable &&
+        Checksums.State != TChecksumState::Malformed)
+        return;
+    std::string reason = Checksums.Reason;
+    if (reason.starts_with(File + ": "))
+        reason.erase(0, File.size() + 2);
+    const char* what =
+        Checksums.State == TChecksumState::Unreadable ? " не читается: " : " испорчен: ";
+    ShowMessage("Файл контрольных сумм " + File + what + reason +
+                    "; части склеиваются без проверки",
+                TMessageKind::Warning);
+}
+
 } // namespace
 
 void TFileSplicer::SetProjectFileName(const std::string& FileName) {
     if (!FileExists(FileName) || !IsProjectFileName(FileName))
         return;
     TProject project = LoadProject(FileName);
-    FFilesFound = FindParts(project.PartNames);
+    TFilesFound found = FindParts(project.PartNames);
+    const std::string checksumFile = ChecksumFileName(FileName);
+    TPartChecksums checksums = ReadChecksumFile(checksumFile, project.PartNames);
+    if (FVerify)
+        WarnOfUnusableChecksums(checksums, checksumFile);
+    FFilesFound = std::move(found);
+    FChecksums = std::move(checksums);
+    FDamagedPart.reset();
     FProjectFileName = FileName;
     FFileName = std::move(project.FileName);
     FFileSize = project.FileSize;
@@ -58,6 +82,7 @@ void TFileSplicer::SetOutputDir(const std::string& Dir) {
 
 TRunResult TFileSplicer::SpliceFile() {
     FCancel = false;
+    FDamagedPart.reset();
     if (FProjectFileName.empty() ||
         std::find(FFilesFound.begin(), FFilesFound.end(), false) != FFilesFound.end())
         return TRunResult::NotDone;
@@ -108,29 +133,92 @@ void TFileSplicer::CheckTargetIsNotInProject() const {
                            FProjectFileName);
 }
 
+// Copies the parts in order. With verification every byte passes through one buffer: it is
+// read into it, hashed from it on the hasher's thread while it is written out of it. Without,
+// the kernel copies the parts, and the buffer takes over wherever the kernel cannot.
 void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
-    std::array<char, CopyBlockSize> buffer;
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(DiskBufferSize());
+    std::optional<TPartHasher> hasher; // after the buffer it reads, so it stops first
+    if (Verifies())
+        hasher.emplace();
+    bool inKernel = !hasher;
     std::int64_t total = 0;
-    for (const TFileName& partName : FPartNames) {
+    for (std::size_t i = 0; i < FPartNames.size(); ++i) {
         ProcessMessages();
-        TBlockFile part = TBlockFile::OpenRead(partName);
-        do {
-            const std::size_t count = part.Read(buffer.data(), buffer.size());
-            total += static_cast<std::int64_t>(count);
-            if (total > FFileSize)
-                throw SizeMismatch(Target);
-            Joined.Write(buffer.data(), count);
-            FProgress = ProgressPercent(total, FFileSize);
-            if (FOnProgress)
-                FOnProgress(*this);
-            ProcessMessages();
-        } while (!part.AtEnd() && !FCancel);
+        TBlockFile part = TBlockFile::OpenRead(FPartNames[i]);
+        if (hasher)
+            hasher->BeginPart();
+        if (inKernel)
+            inKernel = CopyPartInKernel(part, Joined, total, Target);
+        if (!inKernel)
+            CopyPartThroughBuffer(part, Joined, buffer.get(), hasher ? &*hasher : nullptr, total,
+                                  Target);
         part.Close();
         if (FCancel)
             return;
+        // The digests are those read with the project: a part changed since is caught too.
+        if (hasher && hasher->EndPart() != FChecksums.Digests[i]) {
+            FDamagedPart = i;
+            throw EEngineError("Файл " + FPartNames[i] +
+                               " повреждён: контрольная сумма не совпадает");
+        }
     }
     if (total != FFileSize)
         throw SizeMismatch(Target);
+}
+
+// Copies the rest of Part in chunks inside the kernel. False when the kernel cannot copy here
+// (also when its first call copies nothing of a part that is not empty): the part's offset
+// then stands after what was copied, for the copy through memory to go on from.
+bool TFileSplicer::CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::int64_t& Total,
+                                    const std::string& Target) {
+    const int in = Part.Handle();
+    const int out = Joined.Handle();
+    for (bool first = true;; first = false) {
+        // One byte more than the recorded size leaves room for, shows a longer part at once.
+        const std::size_t count = static_cast<std::size_t>(
+            std::min<std::int64_t>(KernelCopyChunkSize, FFileSize - Total + 1));
+        const std::optional<std::size_t> copied = KernelCopy(in, out, count, Part.Path(), Target);
+        if (!copied || (first && *copied == 0 && Part.Stamp().Size > 0))
+            return false;
+        Total += static_cast<std::int64_t>(*copied);
+        CheckCopied(Total, Target);
+        ReportCopied(Total);
+        if (*copied == 0 || FCancel)
+            return true;
+    }
+}
+
+// Copies the rest of Part through Buffer (DiskBufferSize bytes), handing each block to Hasher
+// (when there is one) while it is written.
+void TFileSplicer::CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined, char* Buffer,
+                                         TPartHasher* Hasher, std::int64_t& Total,
+                                         const std::string& Target) {
+    const std::size_t size = DiskBufferSize();
+    std::size_t count = 0;
+    do {
+        if (Hasher)
+            Hasher->WaitIdle(); // the buffer is free to read into again
+        count = Part.Read(Buffer, size);
+        Total += static_cast<std::int64_t>(count);
+        CheckCopied(Total, Target);
+        if (Hasher)
+            Hasher->Hash(Buffer, count);
+        Joined.Write(Buffer, count);
+        ReportCopied(Total);
+    } while (count == size && !FCancel);
+}
+
+void TFileSplicer::CheckCopied(std::int64_t Total, const std::string& Target) const {
+    if (Total > FFileSize)
+        throw SizeMismatch(Target);
+}
+
+void TFileSplicer::ReportCopied(std::int64_t Total) {
+    FProgress = ProgressPercent(Total, FFileSize);
+    if (FOnProgress)
+        FOnProgress(*this);
+    ProcessMessages();
 }
 
 EEngineError TFileSplicer::SizeMismatch(const std::string& Target) const {

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "ChecksumFile.h"
 #include "EngineTypes.h"
 #include "Errors.h"
 #include "FileService.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+class TPartHasher;
+
 // Rebuilds an original file from its project: concatenates the parts, in project order,
-// into OutputDir + FileName. Runs on the caller's thread; after every 8192-byte block it
-// reports progress through OnProgress and lets the application process pending messages.
+// into OutputDir + FileName, checking each part against the project's checksum file when
+// there is one. Runs on the caller's thread; after every block it copies (a disk buffer's
+// worth, or a chunk the kernel copies) and at least once per part, it reports progress
+// through OnProgress and lets the application process pending messages.
 class TFileSplicer {
 public:
     using TProgressEvent = std::function<void(TFileSplicer& Sender)>;
@@ -20,7 +27,13 @@ public:
     // project is loaded all the same. When the project cannot be read or is malformed,
     // shows "Ошибка при чтении файла проекта: " + path and raises; the splicer then keeps
     // its previous project whole. Resets the output directory to the project's directory.
+    // Reads the checksum file beside the project; when it is there but cannot be read or is
+    // not one of this project's parts, warns "Файл контрольных сумм C не читается: …" (or
+    // "… испорчен: …") "; части склеиваются без проверки", unless verification is off.
     void SetProjectFileName(const std::string& FileName);
+    // Whether SpliceFile checks the parts against the checksum file (on by default). Set it
+    // before loading a project, so that no warning about its checksum file is shown when off.
+    void SetVerify(bool Verify) { FVerify = Verify; }
     // Stores the output directory, ending it with "/".
     void SetOutputDir(const std::string& Dir);
 
@@ -34,7 +47,11 @@ public:
     // join into the target, or a slice into the project, fails at once. Errors name the
     // target, never a temporary file. Raises EEngineError, touching nothing, when the target
     // is the project file or one of its parts, and as soon as the parts hold more than the
-    // recorded size; EInOutError, touching nothing, when CheckTargetIsPlainFile fails.
+    // recorded size; EInOutError, touching nothing, when CheckTargetIsPlainFile fails. When
+    // Verifies(), each part's SHA-256 is computed while it is copied and compared at its end:
+    // a part that differs stops the run with EEngineError "Файл P повреждён: контрольная
+    // сумма не совпадает" (P its path) and is remembered in DamagedPart. Without
+    // verification the kernel copies the bytes where it can.
     TRunResult SpliceFile();
     // Raises EEngineError when the target is the project file or one of its parts (by any
     // path), which joining would destroy. Creates and deletes nothing.
@@ -42,6 +59,13 @@ public:
     // Raises EInOutError naming the target when a symbolic link, FIFO, device, socket or
     // directory stands there: joining never writes through or into one. Touches nothing.
     void CheckTargetIsPlainFile() const;
+
+    // True when SpliceFile will check the parts: verification is on and the loaded project's
+    // checksum file was read whole.
+    bool Verifies() const { return FVerify && FChecksums.State == TChecksumState::Present; }
+    // The index of the part the last SpliceFile found damaged; none after loading a project
+    // and at the start of every run.
+    std::optional<std::size_t> DamagedPart() const { return FDamagedPart; }
 
     // Asks a running SpliceFile to stop after the current block.
     void Cancel() { FCancel = true; }
@@ -60,6 +84,12 @@ public:
 
 private:
     void CopyParts(TBlockFile& Joined, const std::string& Target);
+    bool CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::int64_t& Total,
+                          const std::string& Target);
+    void CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined, char* Buffer,
+                               TPartHasher* Hasher, std::int64_t& Total, const std::string& Target);
+    void CheckCopied(std::int64_t Total, const std::string& Target) const;
+    void ReportCopied(std::int64_t Total);
     unsigned NewTargetMode() const;
     EEngineError SizeMismatch(const std::string& Target) const;
 
@@ -69,7 +99,10 @@ private:
     TFileNameList FPartNames;
     TFilesFound FFilesFound;
     std::int64_t FFileSize = 0;
+    TPartChecksums FChecksums;
+    std::optional<std::size_t> FDamagedPart;
     int FProgress = 0;
+    bool FVerify = true;
     bool FCancel = false;
     TProgressEvent FOnProgress;
 };

@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 
 TFSplicerForm* FSplicerForm = nullptr;
 
@@ -26,8 +27,9 @@ constexpr int GlyphSize = 11;
 constexpr int GlyphIndent = 2;
 constexpr int TextGap = 5;
 
-// The check mark, drawn from (2, 2) inside the box.
-constexpr std::array<const char*, 7> CheckMark{
+// The marks, drawn from (2, 2) inside the box.
+using TMark = std::array<const char*, 7>;
+constexpr TMark CheckMark{
     "......#", //
     ".....##", //
     "#...###", //
@@ -36,10 +38,18 @@ constexpr std::array<const char*, 7> CheckMark{
     ".###...", //
     "..#....", //
 };
+constexpr TMark CrossMark{
+    "#.....#", //
+    "##...##", //
+    ".##.##.", //
+    "..###..", //
+    ".##.##.", //
+    "##...##", //
+    "#.....#", //
+};
 
-} // namespace
-
-QPixmap MakeBoxGlyph(bool Ticked) {
+// The empty box, and Mark in Colour inside it when given.
+QPixmap MakeGlyph(const TMark* Mark, QRgb Colour) {
     QImage image(GlyphSize, GlyphSize, QImage::Format_RGB32);
     image.fill(Qt::white);
     const QRgb border = qRgb(172, 168, 153);
@@ -49,13 +59,23 @@ QPixmap MakeBoxGlyph(bool Ticked) {
         image.setPixel(0, i, border);
         image.setPixel(GlyphSize - 1, i, border);
     }
-    if (Ticked) {
-        for (int y = 0; y < int(CheckMark.size()); ++y)
-            for (int x = 0; CheckMark[y][x] != '\0'; ++x)
-                if (CheckMark[y][x] == '#')
-                    image.setPixel(2 + x, 2 + y, qRgb(0, 0, 0));
+    if (Mark) {
+        for (int y = 0; y < int(Mark->size()); ++y)
+            for (int x = 0; (*Mark)[y][x] != '\0'; ++x)
+                if ((*Mark)[y][x] == '#')
+                    image.setPixel(2 + x, 2 + y, Colour);
     }
     return QPixmap::fromImage(image);
+}
+
+} // namespace
+
+QPixmap MakeBoxGlyph(bool Ticked) {
+    return MakeGlyph(Ticked ? &CheckMark : nullptr, qRgb(0, 0, 0));
+}
+
+QPixmap MakeCrossedBoxGlyph() {
+    return MakeGlyph(&CrossMark, qRgb(208, 0, 0));
 }
 
 QString ElidedPartName(const QString& Name, const QFontMetrics& Metrics, int Width) {
@@ -80,7 +100,7 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
     OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
     OpenDlgPFName.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
                             TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
-    ImgListLstBox = {MakeBoxGlyph(false), MakeBoxGlyph(true)};
+    ImgListLstBox = {MakeBoxGlyph(false), MakeBoxGlyph(true), MakeCrossedBoxGlyph()};
     SetOwnerDraw(FUi->LstBoxFNameList, ListItemHeight,
                  [this](QPainter* Canvas, int Index, const QRect& Rect, bool Selected) {
                      LstBoxFNameListDrawItem(Canvas, Index, Rect, Selected);
@@ -153,8 +173,11 @@ void TFSplicerForm::LstBoxFNameListDrawItem(QPainter* Canvas, int Index, const Q
     Canvas->fillRect(Rect, Selected ? palette.highlight() : palette.base());
     const TFilesFound& found = FSplicer->FilesFound();
     const bool ticked = Index >= 0 && std::size_t(Index) < found.size() && found[Index];
+    const bool damaged = Index >= 0 && FSplicer->DamagedPart() == std::size_t(Index);
     Canvas->drawPixmap(Rect.left() + GlyphIndent, Rect.top() + GlyphIndent,
-                       ImgListLstBox[ticked ? 1 : 0]);
+                       ImgListLstBox[damaged  ? 2
+                                     : ticked ? 1
+                                              : 0]);
     const QListWidgetItem* item = FUi->LstBoxFNameList->item(Index);
     if (!item)
         return;
@@ -183,10 +206,15 @@ void TFSplicerForm::SplicerProgress() {
         FSplicer->Cancel();
 }
 
+// A run stopped by a damaged part leaves the dialog open, the part crossed in the list, so
+// the user sees which one to fetch again.
 void TFSplicerForm::BtnSpliceFileClick() {
     ReportInterruption(TRunKind::Splice, [this] {
         if (PrepareSpliceRun(*FSplicer) != TRunStart::Go)
             return;
-        RunWithProgressWindow(this, TRunKind::Splice, [this] { return FSplicer->SpliceFile(); });
+        const auto showMarks = qScopeGuard([this] { FUi->LstBoxFNameList->viewport()->update(); });
+        RunWithProgressWindow(
+            this, TRunKind::Splice, [this] { return FSplicer->SpliceFile(); },
+            [this] { return FSplicer->DamagedPart().has_value(); });
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The splicer dialog: choose a project, see which parts were found, choose the output
-// directory, then rebuild the original under the progress window. Closes after every run.
+// directory, then rebuild the original under the progress window. Closes after every run,
+// except one stopped by a damaged part: it stays open with that part crossed in the list.
 
 #include "FileDialogs.h"
 #include "FileSplicer.h"
@@ -42,13 +43,15 @@ private:
     std::unique_ptr<Ui::TFSplicerForm> FUi;
     std::unique_ptr<TFileSplicer> FSplicer;
     TOpenDialog OpenDlgPFName;
-    std::array<QPixmap, 2> ImgListLstBox; // 0: empty box, 1: ticked box
+    std::array<QPixmap, 3> ImgListLstBox; // 0: empty box, 1: ticked box, 2: crossed box
 };
 
 extern TFSplicerForm* FSplicerForm;
 
 // The 11 x 11 list glyph: a white box with a one-pixel grey border, ticked or not.
 QPixmap MakeBoxGlyph(bool Ticked);
+// The same box with a red cross: the glyph of a part found damaged.
+QPixmap MakeCrossedBoxGlyph();
 
 // A part's name as the list shows it in Width pixels: whole when it fits, else its
 // "(part N of M )" ending kept whole and the name before it elided in the middle (the whole

@@ -84,19 +84,21 @@ void TProcessStateForm::FormDestroy() {
         ProcessStateForm = nullptr;
 }
 
-void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<TRunResult()>& Run) {
+void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<TRunResult()>& Run,
+                           const std::function<bool()>& KeepOpen) {
     if (!ProcessStateForm)
         ProcessStateForm = new TProcessStateForm(Dialog); // owned by Dialog
     TRefuseClose refuseClose;
     Dialog->installEventFilter(&refuseClose);
-    const auto finish = qScopeGuard([Dialog, &refuseClose] {
+    const auto finish = qScopeGuard([Dialog, &refuseClose, &KeepOpen] {
         Dialog->removeEventFilter(&refuseClose);
         if (ProcessStateForm)
             ProcessStateForm->Release();
         Dialog->setEnabled(true);
         Dialog->raise();
         Dialog->activateWindow();
-        Dialog->close();
+        if (!KeepOpen || !KeepOpen())
+            Dialog->close();
     });
     Dialog->setEnabled(false);
     // A window owned by a disabled widget is disabled with it; the progress window must

@@ -51,8 +51,9 @@ extern TProcessStateForm* ProcessStateForm;
 // Runs Run under the stop handshake: creates the progress window owned by Dialog (unless one
 // exists), disables Dialog, shows the window with the label of Kind and reports Run's result.
 // Afterwards, on every path, releases the progress window, enables Dialog, brings it to the
-// front and closes it.
-void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<TRunResult()>& Run);
+// front and closes it, unless KeepOpen (when given) then returns true.
+void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<TRunResult()>& Run,
+                           const std::function<bool()>& KeepOpen = {});
 
 // The progress handler's part of the handshake: moves the bar to Percent and returns true
 // when the user asked to stop.

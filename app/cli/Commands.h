@@ -16,7 +16,8 @@
 // Cuts Options.Path into a project (Options.PartsCount, Options.ProjectFileName). An
 // existing project is replaced only when the console hook's question is answered Yes.
 int RunSlice(const TCliOptions& Options);
-// Joins the project Options.Path into Options.OutputDir (default: the project's directory).
+// Joins the project Options.Path into Options.OutputDir (default: the project's directory),
+// checking the parts against the project's checksum file unless Options.Verify is false.
 // An existing target is replaced only when the question is answered Yes; a read-only one never.
 int RunSplice(const TCliOptions& Options);
 // Deletes the project Options.Path, parts and all, unless any of its files is read-only.

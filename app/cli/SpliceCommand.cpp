@@ -34,6 +34,7 @@ bool LoadProject(TFileSplicer& Splicer, const std::string& Project) {
 
 int RunSplice(const TCliOptions& Options) {
     TFileSplicer splicer;
+    splicer.SetVerify(Options.Verify); // before loading: no warning about unused checksums
     if (!LoadProject(splicer, AbsolutePath(Options.Path)))
         return ExitNotDone;
     if (Options.OutputDir) {

@@ -3,7 +3,9 @@
 // and records the order of syncs and renames.
 
 #include "CliTestSupport.h"
+#include "RunProgram.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -74,6 +76,7 @@ TEST_F(CliFaultTest, PartialWritesAreRetriedAndTheProjectIsSound) {
 
     fs::remove(Dir / "data.bin");
     const TFaults faults("FSHIM_WRITE_MAX", "3");
+    const TFaults throughWrites("FSHIM_COPY_RANGE_ERRNO", std::to_string(ENOSYS));
     const TCliResult r = Run({"splice", Project});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
@@ -191,5 +194,83 @@ TEST_F(CliFaultTest, AFullStandardOutputGivesAFailureStatus) {
     EXPECT_NE(RunWithStandardOutputFull({"info", Project}, Dir.Path()), 0);
     EXPECT_NE(RunWithStandardOutputFull({"--help"}, Dir.Path()), 0);
 }
+
+// The bytes that copy_file_range calls moved, as the log lists them.
+std::size_t KernelCopied(const std::string& Log) {
+    std::istringstream lines(Log);
+    std::size_t copied = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("copy_file_range "))
+            copied += std::stoul(line.substr(16));
+    return copied;
+}
+
+// A plain join lets the kernel copy; a verified one reads every byte itself.
+TEST_F(CliFaultTest, OnlyAJoinWithoutVerificationCopiesInTheKernel) {
+    SliceWithoutFaults();
+    const TProgramResult sums = RunProgram({"sha256sum", Part1, Part2}, Dir.Path().string());
+    ASSERT_EQ(sums.ExitCode, 0) << sums.Output;
+    WriteFile(Dir / (Project + ".sha256"), sums.Output);
+    for (const bool verify : {false, true}) {
+        fs::remove(Dir / "data.bin");
+        fs::remove(Dir / "log");
+        const TFaults faults("FSHIM_LOG", Abs("log"));
+        std::vector<std::string> args{"splice", Project};
+        if (!verify)
+            args.push_back("--no-verify");
+        const TCliResult r = Run(args);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
+        EXPECT_EQ(KernelCopied(ReadFile(Dir / "log")), verify ? 0 : Size) << verify;
+    }
+}
+
+struct TCopyRangeFault {
+    const char* Name;
+    const char* Setting;
+    int Value;
+    const char* Named; // the file the error names; nullptr: the join goes on through memory
+};
+
+void PrintTo(const TCopyRangeFault& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class CliCopyRangeTest : public CliFaultTest,
+                         public ::testing::WithParamInterface<TCopyRangeFault> {};
+
+// Where the kernel cannot copy, the join goes on through memory; a real fault stops it,
+// naming the file, and keeps the old target.
+TEST_P(CliCopyRangeTest, FallsBackOnlyWhereTheKernelCannotCopy) {
+    const TCopyRangeFault& c = GetParam();
+    SliceWithoutFaults();
+    WriteFile(Dir / "data.bin", "old target");
+    const std::vector<std::string> before = Dir.List();
+    const TFaults faults(c.Setting, std::to_string(c.Value));
+    const TCliResult r = Run({"splice", Project, "--no-verify", "--force"});
+    if (!c.Named) {
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
+    } else {
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_TRUE(r.Err.starts_with("Склеивание файла прервано\n" + Abs(c.Named) + ": "))
+            << r.Err;
+        EXPECT_EQ(ReadFile(Dir / "data.bin"), "old target");
+    }
+    EXPECT_EQ(Dir.List(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CliCopyRangeTest,
+    ::testing::Values(
+        TCopyRangeFault{"OldKernel", "FSHIM_COPY_RANGE_ERRNO", ENOSYS, nullptr},
+        TCopyRangeFault{"CrossDevice", "FSHIM_COPY_RANGE_ERRNO", EXDEV, nullptr},
+        TCopyRangeFault{"NotSupported", "FSHIM_COPY_RANGE_ERRNO", EOPNOTSUPP, nullptr},
+        TCopyRangeFault{"Invalid", "FSHIM_COPY_RANGE_ERRNO", EINVAL, nullptr},
+        TCopyRangeFault{"CopiesNothing", "FSHIM_COPY_RANGE_NOTHING", 1, nullptr},
+        TCopyRangeFault{"InputOutputError", "FSHIM_COPY_RANGE_ERRNO", EIO, Part1.c_str()},
+        TCopyRangeFault{"NoSpace", "FSHIM_COPY_RANGE_ERRNO", ENOSPC, "data.bin"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -135,6 +135,77 @@ TEST_F(CliVerifyTest, InfoSaysWhetherTheProjectHasChecksums) {
                                    ": строка 1: не строка контрольной суммы SHA-256)");
 }
 
+// Flips one bit in the middle of part Index.
+void FlipABit(const fs::path& Part) {
+    std::string bytes = ReadFile(Part);
+    bytes[bytes.size() / 2] ^= 0x01;
+    WriteFile(Part, bytes);
+}
+
+TEST_F(CliVerifyTest, ADamagedPartStopsTheJoinAndIsNamed) {
+    WriteChecksums();
+    FlipABit(PartPath(2));
+    fs::create_directory(Dir / "out");
+    WriteFile(Dir / "out/data.bin", "old target");
+    const TCliResult r = Run({"splice", "proj/data.spr", "-o", "out", "-f"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "Склеивание файла прервано\nФайл " + PartPath(2).string() +
+                         " повреждён: контрольная сумма не совпадает\n");
+    EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(ReadFile(Dir / "out/data.bin"), "old target");
+}
+
+struct TJoinCase {
+    const char* Name;
+    const char* Checksums; // "sound", "garbage" or "" (none)
+    bool Damaged;          // a bit of part 2 flipped
+    bool NoVerify;
+    bool Warns; // about the garbage checksum file
+};
+
+void PrintTo(const TJoinCase& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class CliJoinTest : public CliVerifyTest, public ::testing::WithParamInterface<TJoinCase> {};
+
+// Joins that go through: without checksums, with a checksum file that is of no use (after a
+// warning), or with the check skipped, a damaged part included.
+TEST_P(CliJoinTest, JoinsThePartsAsTheyAre) {
+    const TJoinCase& c = GetParam();
+    if (c.Checksums == std::string("sound"))
+        WriteChecksums();
+    else if (c.Checksums == std::string("garbage"))
+        WriteFile(ChecksumFile(), "garbage\n");
+    if (c.Damaged)
+        FlipABit(PartPath(2));
+    const std::string expected =
+        ReadFile(PartPath(1)) + ReadFile(PartPath(2)) + ReadFile(PartPath(3));
+    fs::create_directory(Dir / "out");
+    std::vector<std::string> args{"splice", "proj/data.spr", "-o", "out"};
+    if (c.NoVerify)
+        args.push_back("--no-verify");
+    const TCliResult r = Run(args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Склеивание файла успешно завершено\n");
+    EXPECT_EQ(r.Err, c.Warns ? "Файл контрольных сумм " + ChecksumFile().string() +
+                                   " испорчен: строка 1: не строка контрольной суммы SHA-256; "
+                                   "части склеиваются без проверки\n"
+                             : "");
+    EXPECT_EQ(ReadFile(Dir / "out/data.bin"), expected);
+    EXPECT_EQ(c.Damaged, expected != Pattern(100000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, CliJoinTest,
+    ::testing::Values(TJoinCase{"WithoutChecksums", "", false, false, false},
+                      TJoinCase{"WithSoundChecksums", "sound", false, false, false},
+                      TJoinCase{"MalformedChecksumsWarn", "garbage", false, false, true},
+                      TJoinCase{"NoVerifySkipsTheWarning", "garbage", false, true, false},
+                      TJoinCase{"NoVerifyJoinsADamagedProject", "sound", true, true, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 TEST_F(CliVerifyTest, SpliceTakesNoVerify) {
     fs::create_directory(Dir / "out");
     const TCliResult r = Run({"splice", "proj/data.spr", "--no-verify", "-o", "out"});

@@ -6,8 +6,13 @@
 //   FSHIM_FDATASYNC_EIO=1 fdatasync reports EIO without syncing
 //   FSHIM_NO_TMPFILE=1    an open asking for an unnamed file fails with EOPNOTSUPP, as on a
 //                         file system without them
-//   FSHIM_LOG=PATH        appends "fdatasync INODE" and "rename TO" / "linkat TO" lines for
-//                         each successful call, in the order they happen
+//   FSHIM_COPY_RANGE_ERRNO=N  copy_file_range fails with errno N, copying nothing, as it does
+//                         where the kernel cannot copy (ENOSYS, EXDEV...) or on a real fault
+//   FSHIM_COPY_RANGE_NOTHING=1  copy_file_range copies nothing and reports 0, as on some FUSE
+//                         file systems
+//   FSHIM_LOG=PATH        appends "fdatasync INODE", "rename TO" / "linkat TO" and
+//                         "copy_file_range COUNT" lines for each successful call, in the
+//                         order they happen
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -134,6 +139,22 @@ int linkat(int FromDir, const char* From, int ToDir, const char* To, int Flags) 
     const int result = real(FromDir, From, ToDir, To, Flags);
     if (result == 0)
         Log(std::string("linkat ") + To);
+    return result;
+}
+
+ssize_t copy_file_range(int In, off64_t* InOffset, int Out, off64_t* OutOffset, size_t Count,
+                        unsigned Flags) {
+    static auto* real =
+        Next<ssize_t(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
+    if (const long error = Setting("FSHIM_COPY_RANGE_ERRNO")) {
+        errno = static_cast<int>(error);
+        return -1;
+    }
+    if (Setting("FSHIM_COPY_RANGE_NOTHING"))
+        return 0;
+    const ssize_t result = real(In, InOffset, Out, OutOffset, Count, Flags);
+    if (result > 0)
+        Log("copy_file_range " + std::to_string(result));
     return result;
 }
 

@@ -1,7 +1,9 @@
 #include "UiTestSupport.h"
 
+#include "ChecksumFile.h"
 #include "FSplicerFrm.h"
 #include "ProcessStateFrm.h"
+#include "Sha256.h"
 #include "Text.h"
 
 #include <QDir>
@@ -43,6 +45,24 @@ protected:
                 << Data.substr(std::min(Data.size(), i * partSize), partSize);
         }
         return Path(Folder + "/orig.spr");
+    }
+
+    // Writes the checksum file of the project WriteProject made in Folder, from its parts.
+    void WriteChecksums(const std::string& Folder, int Parts) {
+        TFileNameList names;
+        std::vector<std::string> digests;
+        for (int i = 0; i < Parts; ++i) {
+            names.push_back("orig" + std::to_string(i + 1) + ".spt");
+            digests.push_back(Sha256Hex(ReadFile(Path(Folder + "/" + names.back()))));
+        }
+        WriteFile(Folder + "/orig.spr.sha256", FormatChecksumFile(names, digests));
+    }
+
+    // The colour of the list glyph's pixel (X, Y) in Row, as the list draws it now.
+    QRgb GlyphPixel(int Row, int X, int Y) const {
+        const QImage image = List()->viewport()->grab().toImage();
+        const QRect rect = List()->visualItemRect(List()->item(Row));
+        return image.pixel(rect.left() + 2 + X, rect.top() + 2 + Y);
     }
 
     void Load(const std::string& Project) {
@@ -125,6 +145,24 @@ TEST(BoxGlyphTest, IsAnElevenPixelBoxWithGreyBorderAndOptionalCheckMark) {
     EXPECT_EQ(black, 21);
     EXPECT_EQ(ticked.pixel(8, 2), qRgb(0, 0, 0)); // the tip of the tick
     EXPECT_EQ(ticked.pixel(4, 8), qRgb(0, 0, 0)); // its foot
+}
+
+TEST(BoxGlyphTest, TheCrossedBoxIsTheSameBoxWithARedCross) {
+    const QImage crossed = MakeCrossedBoxGlyph().toImage();
+    const QImage empty = MakeBoxGlyph(false).toImage();
+    ASSERT_EQ(crossed.size(), QSize(11, 11));
+    int red = 0;
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x) {
+            if (crossed.pixel(x, y) == qRgb(208, 0, 0))
+                ++red;
+            else
+                EXPECT_EQ(crossed.pixel(x, y), empty.pixel(x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(red, 23);
+    for (const QPoint corner : {QPoint(2, 2), QPoint(8, 2), QPoint(2, 8), QPoint(8, 8)})
+        EXPECT_EQ(crossed.pixel(corner), qRgb(208, 0, 0));
+    EXPECT_EQ(crossed.pixel(5, 5), qRgb(208, 0, 0));
 }
 
 TEST_F(FSplicerFormTest, ListDrawsTheTickedGlyphForFoundPartsAndTheSelection) {
@@ -248,9 +286,9 @@ TEST_P(FSplicerStopTest, CancelLeavesNoFileAndAnOldTargetUntouched) {
     }
     const std::vector<std::string> before = DirectoryNames(Path("p"));
     QPointer<TProcessStateForm> progress;
-    int calls = 0;
     TOnProcessMessages onProcess([&] {
-        if (++calls != 12 || !ProcessStateForm)
+        // Once, as soon as part 1 is copied.
+        if (progress || !ProcessStateForm || ProcessStateForm->ProgressBar1->value() <= 33)
             return;
         progress = ProcessStateForm;
         EXPECT_EQ(progress->Label1->text(), QStringLiteral("Склеивание файла"));
@@ -289,6 +327,66 @@ TEST_F(FSplicerFormTest, PartVanishingDuringTheRunIsReportedTwiceAndLeavesNothin
     EXPECT_EQ(DirectoryNames(Path("p")),
               (std::vector<std::string>{"orig.spr", "orig1.spt", "orig2.spt"}));
     EXPECT_FALSE(FForm->isVisible());
+}
+
+// A damaged part stops the join: the error names it, nothing is joined, and the dialog stays
+// open with the part crossed in the list; put right, the part joins.
+TEST_F(FSplicerFormTest, DamagedPartIsNamedCrossedAndNothingIsJoined) {
+    const std::string data = Pattern(30000);
+    Load(WriteProject("p", data, 3));
+    WriteChecksums("p", 3);
+    std::string part = ReadFile(Path("p/orig2.spt"));
+    part[5000] ^= 0x04;
+    WriteFile("p/orig2.spt", part);
+    WriteFile("p/orig.bin", "old");
+    Load(Path("p/orig.spr")); // now with its checksum file
+    const std::vector<std::string> before = DirectoryNames(Path("p"));
+    User.Answers = {true};
+    Click(FForm.get(), "BtnSpliceFile");
+
+    ASSERT_EQ(User.Boxes.size(), 3u);
+    EXPECT_EQ(User.Boxes[1], Box("Склеивание файла прервано", TMessageKind::Error));
+    EXPECT_EQ(User.Boxes[2].Caption, "Tovrin File Slicer");
+    EXPECT_EQ(User.Boxes[2].Icon, QMessageBox::Critical);
+    EXPECT_EQ(User.Boxes[2].Text,
+              "Файл " + Path("p/orig2.spt") + " повреждён: контрольная сумма не совпадает");
+    EXPECT_EQ(ReadFile(Path("p/orig.bin")), "old");
+    EXPECT_EQ(DirectoryNames(Path("p")), before);
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_TRUE(FForm->isEnabled());
+    EXPECT_TRUE(Enabled("BtnSpliceFile"));
+    FlushEvents();
+    EXPECT_EQ(ProcessStateForm, nullptr);
+    EXPECT_EQ(GlyphPixel(0, 8, 2), qRgb(0, 0, 0));   // ticked
+    EXPECT_EQ(GlyphPixel(1, 2, 2), qRgb(208, 0, 0)); // crossed
+    EXPECT_EQ(GlyphPixel(1, 5, 5), qRgb(208, 0, 0));
+    EXPECT_EQ(GlyphPixel(2, 8, 2), qRgb(0, 0, 0));
+
+    part[5000] ^= 0x04;
+    WriteFile("p/orig2.spt", part);
+    User.Boxes.clear();
+    User.Answers = {true};
+    Click(FForm.get(), "BtnSpliceFile");
+    EXPECT_EQ(User.Boxes.back(),
+              Box("Склеивание файла успешно завершено", TMessageKind::Information));
+    EXPECT_TRUE(ReadFile(Path("p/orig.bin")) == data);
+    EXPECT_FALSE(FForm->isVisible());
+}
+
+TEST_F(FSplicerFormTest, UnusableChecksumFileWarnsOnLoadingAndTheJoinGoesOn) {
+    const std::string data = Pattern(3000);
+    const std::string project = WriteProject("p", data, 3);
+    WriteFile("p/orig.spr.sha256", "garbage\n");
+    Load(project);
+    EXPECT_EQ(User.Boxes, std::vector{Box("Файл контрольных сумм " + Path("p/orig.spr.sha256") +
+                                              " испорчен: строка 1: не строка контрольной суммы "
+                                              "SHA-256; части склеиваются без проверки",
+                                          TMessageKind::Warning)});
+    EXPECT_TRUE(Enabled("BtnSpliceFile"));
+    Click(FForm.get(), "BtnSpliceFile");
+    EXPECT_EQ(User.Boxes.back(),
+              Box("Склеивание файла успешно завершено", TMessageKind::Information));
+    EXPECT_TRUE(ReadFile(Path("p/orig.bin")) == data);
 }
 
 } // namespace
