@@ -237,7 +237,7 @@ TEST_F(CliTest, ForcedSliceReplacesAnUnreadableProjectAlone) {
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(Dir.List("proj"),
               (std::vector<std::string>{"data(part 1 of 2 ).spt", "data(part 2 of 2 ).spt",
-                                        "data.spr", "other.spt"}));
+                                        "data.spr", "data.spr.sha256", "other.spt"}));
     EXPECT_EQ(ReadFile(Dir / "victim"), "keep me");
     EXPECT_EQ(Run({"info", "proj/data.spr"}).ExitCode, 0);
 }

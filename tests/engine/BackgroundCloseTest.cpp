@@ -66,7 +66,7 @@ TEST_P(BackgroundCloseTest, NamesGoAtOnceAndSpaceIsFreedBehind) {
 
 int ReplaceByThreeParts(const TTempDir& Dir) {
     Slice(Dir, "new.bin", 3);
-    return 3; // the two old parts under other names, and the old project file
+    return 4; // the two old parts under other names, the old checksum and project files
 }
 
 int StopAfterTheFirstBlock(const TTempDir& Dir) {
@@ -84,11 +84,11 @@ int StopAfterTheFirstBlock(const TTempDir& Dir) {
 
 int DeleteTheProject(const TTempDir& Dir) {
     EXPECT_EQ(DeleteProject(Dir / "p.spr"), TDeleteResult::Deleted);
-    return 2;
+    return 3; // the two parts and the checksum file
 }
 
-const std::vector<std::string> OldProject{"new.bin", "old.bin", "p(part 1 of 2 ).spt",
-                                          "p(part 2 of 2 ).spt", "p.spr"};
+const std::vector<std::string> OldProject{
+    "new.bin", "old.bin", "p(part 1 of 2 ).spt", "p(part 2 of 2 ).spt", "p.spr", "p.spr.sha256"};
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, BackgroundCloseTest,
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                              true,
                              ReplaceByThreeParts,
                              {"new.bin", "old.bin", "p(part 1 of 3 ).spt", "p(part 2 of 3 ).spt",
-                              "p(part 3 of 3 ).spt", "p.spr"}},
+                              "p(part 3 of 3 ).spt", "p.spr", "p.spr.sha256"}},
                     TFreeing{"StoppedRun", true, StopAfterTheFirstBlock, OldProject},
                     TFreeing{"StoppedRunWithNamedTemporaryFiles", false, StopAfterTheFirstBlock,
                              OldProject},

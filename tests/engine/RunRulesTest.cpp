@@ -366,12 +366,13 @@ TEST_P(SliceReplacementTest, OldProjectGoesOnlyOnceTheNewOneIsComplete) {
         EXPECT_EQ(ReadFileBytes(dir / "p.spr"), oldProject);
 }
 
-const std::vector<std::string> NewProject{"data.bin", "old.bin", "p(part 1 of 2 ).spt",
-                                          "p(part 2 of 2 ).spt", "p.spr"};
+const std::vector<std::string> NewProject{
+    "data.bin", "old.bin", "p(part 1 of 2 ).spt", "p(part 2 of 2 ).spt", "p.spr", "p.spr.sha256"};
 
 std::vector<std::string> With(std::vector<std::string> Names, const std::string& Name) {
     Names.push_back(Name);
     std::sort(Names.begin(), Names.end());
+    Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
     return Names;
 }
 

@@ -188,7 +188,8 @@ TEST_F(FSlicerFormTest, ReplacingAProjectNeverWaitsForTheOldFilesSpace) {
         EXPECT_EQ(User.ProgressShownAtBox.back(), true);
         EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
                   (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
-                                            "dataBin(part 2 of 2 ).spt", "dataBin.spr"}));
+                                            "dataBin(part 2 of 2 ).spt", "dataBin.spr",
+                                            "dataBin.spr.sha256"}));
         bool fired = false;
         QTimer::singleShot(0, [&fired] { fired = true; });
         EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }));
@@ -204,9 +205,9 @@ TEST_F(FSlicerFormTest, AStoppedRunReportsBeforeItsOutputIsFreed) {
     const std::string dir = FromQt(Dir.path()) + "/";
     {
         const TBackgroundClosePause pause;
-        int calls = 0;
+        // Stop once the first part is copied.
         TOnProcessMessages onProcess([&] {
-            if (++calls == 12 && ProcessStateForm)
+            if (ProcessStateForm && ProcessStateForm->ProgressBar1->value() > 0)
                 Click(ProcessStateForm, "BtnCancel");
         });
         Click(FForm.get(), "BtnSliceFile");
