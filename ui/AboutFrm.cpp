@@ -9,11 +9,11 @@ TAboutForm* AboutForm = nullptr;
 TAboutForm::TAboutForm(QWidget* Owner)
     : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint)
-    , ui(std::make_unique<Ui::AboutForm>()) {
-    ui->setupUi(this);
+    , FUi(std::make_unique<Ui::TAboutForm>()) {
+    FUi->setupUi(this);
     UseDesignedColours(this);
-    ShowSvgPicture(ui->ImgTovrin, QStringLiteral(":/svg/tovrin-name-small.svg"));
-    ShowSvgPicture(ui->Image1, QStringLiteral(":/svg/cubes.svg"));
+    ShowSvgPicture(FUi->ImgTovrin, QStringLiteral(":/svg/tovrin-name-small.svg"));
+    ShowSvgPicture(FUi->Image1, QStringLiteral(":/svg/cubes.svg"));
     AboutForm = this;
 }
 

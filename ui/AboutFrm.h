@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace Ui {
-class AboutForm;
+class TAboutForm;
 }
 
 class TAboutForm : public QDialog {
@@ -18,7 +18,7 @@ public:
     ~TAboutForm() override;
 
 private:
-    std::unique_ptr<Ui::AboutForm> ui;
+    std::unique_ptr<Ui::TAboutForm> FUi;
 };
 
 // The About box while it exists, nullptr otherwise.

@@ -10,11 +10,11 @@ TSlicerHelpForm* SlicerHelpForm = nullptr;
 TSlicerHelpForm::TSlicerHelpForm(QWidget* Owner)
     : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint)
-    , ui(std::make_unique<Ui::SlicerHelpForm>()) {
-    ui->setupUi(this);
+    , FUi(std::make_unique<Ui::TSlicerHelpForm>()) {
+    FUi->setupUi(this);
     UseDesignedColours(this);
-    ScrollFromKeyboard(this, ui->Memo1);
-    connect(ui->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    ScrollFromKeyboard(this, FUi->Memo1);
+    connect(FUi->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
     SlicerHelpForm = this;
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace Ui {
-class SlicerHelpForm;
+class TSlicerHelpForm;
 }
 
 class TSlicerHelpForm : public QDialog {
@@ -18,7 +18,7 @@ public:
     ~TSlicerHelpForm() override;
 
 private:
-    std::unique_ptr<Ui::SlicerHelpForm> ui;
+    std::unique_ptr<Ui::TSlicerHelpForm> FUi;
 };
 
 // The slicer help window while it exists, nullptr otherwise.

@@ -10,11 +10,11 @@ TSplicerHelpForm* SplicerHelpForm = nullptr;
 TSplicerHelpForm::TSplicerHelpForm(QWidget* Owner)
     : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint)
-    , ui(std::make_unique<Ui::SplicerHelpForm>()) {
-    ui->setupUi(this);
+    , FUi(std::make_unique<Ui::TSplicerHelpForm>()) {
+    FUi->setupUi(this);
     UseDesignedColours(this);
-    ScrollFromKeyboard(this, ui->Memo1);
-    connect(ui->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    ScrollFromKeyboard(this, FUi->Memo1);
+    connect(FUi->BtnClose, &QPushButton::clicked, this, &QDialog::accept);
     SplicerHelpForm = this;
 }
 

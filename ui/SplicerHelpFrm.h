@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace Ui {
-class SplicerHelpForm;
+class TSplicerHelpForm;
 }
 
 class TSplicerHelpForm : public QDialog {
@@ -18,7 +18,7 @@ public:
     ~TSplicerHelpForm() override;
 
 private:
-    std::unique_ptr<Ui::SplicerHelpForm> ui;
+    std::unique_ptr<Ui::TSplicerHelpForm> FUi;
 };
 
 // The splicer help window while it exists, nullptr otherwise.
