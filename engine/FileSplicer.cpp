@@ -1,11 +1,11 @@
 #include "FileSplicer.h"
 
-#include "CopyBlock.h"
 #include "Errors.h"
 #include "FileService.h"
 #include "KernelCopy.h"
 #include "OutputGuard.h"
 #include "PartHasher.h"
+#include "ProgressPercent.h"
 #include "ProjectFile.h"
 #include "RunLock.h"
 #include "StagedFile.h"
