@@ -1,7 +1,6 @@
 #include "StartArguments.h"
 
-#include <filesystem>
-#include <string_view>
+#include "FileService.h"
 
 TStartArguments ParseStartArguments(const std::vector<std::string>& Args) {
     using TAction = TStartArguments::TAction;
@@ -55,19 +54,5 @@ std::string StartHelpText() {
 }
 
 std::string AbsoluteFileName(const std::string& FileName) {
-    if (FileName.starts_with('/'))
-        return FileName;
-    std::string result = std::filesystem::current_path().string();
-    std::string_view rest = FileName;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view piece = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-        if (piece.empty() || piece == ".")
-            continue;
-        if (!result.ends_with('/'))
-            result += '/';
-        result += piece;
-    }
-    return result;
+    return FileName.starts_with('/') ? FileName : AbsolutePath(FileName);
 }

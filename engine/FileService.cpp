@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -371,4 +373,26 @@ void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lin
         file.Write("\r\n", 2);
     }
     file.Close();
+}
+
+std::string AbsolutePath(const std::string& Path) {
+    std::string joined = Path;
+    if (!Path.starts_with('/')) {
+        const std::string cwd = std::filesystem::current_path().string();
+        joined = cwd + "/" + Path;
+    }
+    std::string result;
+    std::string_view rest = joined;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view piece = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (piece.empty() || piece == ".")
+            continue;
+        result += '/';
+        result += piece;
+    }
+    if (result.empty() || (joined.ends_with('/') && !result.ends_with('/')))
+        result += '/';
+    return result;
 }

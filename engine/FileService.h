@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Path with the current directory in front when it is relative; "." components and
+// repeated "/" are dropped ("a/./b" is "a/b"), ".." is kept as the file system means it.
+std::string AbsolutePath(const std::string& Path);
+
 // True for an existing regular file (symbolic links followed); false for a directory.
 bool FileExists(const std::string& Path);
 // True for an existing directory (symbolic links followed).

@@ -33,10 +33,6 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Args);
 std::string UsageText();
 std::string HelpText();
 
-// Path with the current directory in front when it is relative; "." components and
-// repeated "/" are dropped ("a/./b" is "a/b"), ".." is kept as the file system means it.
-std::string AbsolutePath(const std::string& Path);
-
 // Exit statuses of the program.
 enum TExitCode : int {
     ExitDone = 0,

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "ConsoleIO.h"
+#include "FileService.h"
 #include "ProjectCheck.h"
 
 #include <atomic>
