@@ -93,7 +93,7 @@ TEST_P(DelProjectResultTest, ReportsTheResultAndCloses) {
 
     EXPECT_EQ(User.Boxes, c.Expected(project));
     EXPECT_FALSE(FForm->isVisible());
-    EXPECT_EQ(DirectoryNames(Path("prj")), c.Left);
+    EXPECT_EQ(Dir.Entries("prj"), c.Left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +159,7 @@ TEST_F(DelProjectFormTest, UnreadableProjectClosesThenReportsTwice) {
     EXPECT_EQ(User.Boxes[0], Box("Невозможно удалить проект " + project, TMessageKind::Error));
     EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
     EXPECT_FALSE(FForm->isVisible());
-    EXPECT_EQ(DirectoryNames(Path("bad")), (std::vector<std::string>{"p.spr", "p1.spt", "p2.spt"}));
+    EXPECT_EQ(Dir.Entries("bad"), (std::vector<std::string>{"p.spr", "p1.spt", "p2.spt"}));
 }
 
 } // namespace
