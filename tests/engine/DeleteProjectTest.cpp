@@ -45,8 +45,7 @@ TEST_F(DeleteProjectTest, AReadOnlyFilePreventsAllDeletion) {
     EXPECT_EQ(DeleteProject(dir / "p.spr"), TDeleteResult::ReadOnly);
     EXPECT_EQ(dir.Entries().size(), 8u);
 
-    std::filesystem::permissions(Part(4), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
+    SetReadOnly(Part(4), false);
     SetReadOnly(dir / "p.spr", true);
     EXPECT_EQ(DeleteProject(dir / "p.spr"), TDeleteResult::ReadOnly);
     EXPECT_EQ(dir.Entries().size(), 8u);

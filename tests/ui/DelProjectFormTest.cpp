@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -42,9 +41,9 @@ protected:
     std::string WriteProject(const std::string& Folder) {
         QDir().mkpath(ToQt(Path(Folder)));
         const std::string project = Path(Folder + "/p.spr");
-        std::ofstream(project, std::ios::binary) << "p.bin\r\n4\r\np1.spt\r\np2.spt\r\n";
-        std::ofstream(Path(Folder + "/p1.spt"), std::ios::binary) << "ab";
-        std::ofstream(Path(Folder + "/p2.spt"), std::ios::binary) << "cd";
+        ::WriteFile(project, "p.bin\r\n4\r\np1.spt\r\np2.spt\r\n");
+        WriteFile(Folder + "/p1.spt", "ab");
+        WriteFile(Folder + "/p2.spt", "cd");
         return project;
     }
 
@@ -152,7 +151,7 @@ TEST_F(DelProjectFormTest, FailedDeletionIsReportedAndKeepsTheProjectFile) {
 TEST_F(DelProjectFormTest, UnreadableProjectClosesThenReportsTwice) {
     const std::string project = WriteProject("bad");
     Choose(project);
-    std::ofstream(project, std::ios::binary) << "p.bin\r\n4\r\n../outside.spt\r\n";
+    ::WriteFile(project, "p.bin\r\n4\r\n../outside.spt\r\n");
     Click(FForm.get(), "BtnDeletePrj");
 
     ASSERT_EQ(User.Boxes.size(), 2u);

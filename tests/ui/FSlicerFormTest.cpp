@@ -121,8 +121,8 @@ TEST_F(FSlicerFormTest, FinishedRunReportsSuccessAndCloses) {
 
 // An old project under the chosen name, and its one part.
 void WriteOldProject(const std::string& Project, const std::string& Part) {
-    std::ofstream(Project, std::ios::binary) << "old.bin\r\n3\r\nold.spt\r\n";
-    std::ofstream(Part, std::ios::binary) << "old";
+    WriteFile(Project, "old.bin\r\n3\r\nold.spt\r\n");
+    WriteFile(Part, "old");
 }
 
 TEST_F(FSlicerFormTest, NoToReplaceLeavesTheOldProjectAndTheDialogOpen) {
