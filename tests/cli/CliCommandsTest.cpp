@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileService.h"
 #include "ImmutableFile.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ const std::string NotTerminalHint =
 class CliTest : public ::testing::Test {
 protected:
     TCliResult Run(const std::vector<std::string>& Args) { return RunCli(Args, Dir.Path()); }
-    std::string Abs(const std::string& Name) const { return (Dir / Name).string(); }
+    std::string Abs(const std::string& Name) const { return Dir / Name; }
 
     // Slices data.bin (Size bytes) into proj/data.spr with Parts parts.
     void MakeProject(std::size_t Size, int Parts) {
@@ -56,10 +57,11 @@ TEST_F(CliTest, SliceTakesLongOptionsAndANormalisedProjectName) {
     fs::create_directory(Dir / "sub");
     const TCliResult r = Run({"slice", "--parts=4", "data.bin", "--project", "./sub//backup.SPR"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(Dir.List("sub"), (std::vector<std::string>{
-                                   "backup.SPR(part 1 of 4 ).spt", "backup.SPR(part 2 of 4 ).spt",
-                                   "backup.SPR(part 3 of 4 ).spt", "backup.SPR(part 4 of 4 ).spt",
-                                   "backup.SPR.spr", "backup.SPR.spr.sha256"}));
+    EXPECT_EQ(
+        Dir.Entries("sub"),
+        (std::vector<std::string>{"backup.SPR(part 1 of 4 ).spt", "backup.SPR(part 2 of 4 ).spt",
+                                  "backup.SPR(part 3 of 4 ).spt", "backup.SPR(part 4 of 4 ).spt",
+                                  "backup.SPR.spr", "backup.SPR.spr.sha256"}));
 }
 
 struct TRoundTrip {
@@ -82,7 +84,7 @@ TEST_P(CliRoundTripTest, SpliceRebuildsTheOriginal) {
     EXPECT_EQ(r.Out, "Склеивание файла успешно завершено\n");
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(ReadFile(Dir / "out/data.bin"), Pattern(GetParam().Size));
-    EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(Dir.Entries("out"), std::vector<std::string>{"data.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CliRoundTripTest,
@@ -118,7 +120,7 @@ TEST_P(CliMissingSourceTest, SliceSaysTheSourceCannotBeOpened) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Невозможно открыть файл " + Abs("src") + "\n");
-    EXPECT_EQ(Dir.List().size(), GetParam().MakeDirectory ? 1u : 0u);
+    EXPECT_EQ(Dir.Entries().size(), GetParam().MakeDirectory ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CliMissingSourceTest,
@@ -149,7 +151,7 @@ TEST_P(CliOutputIsSourceTest, SliceRefusesBeforeAnythingIsAskedOrDeleted) {
     EXPECT_EQ(r.Err, "Невозможно разделить файл " + Abs("data.spr") + ": файл " +
                          Abs(GetParam().Project) + " совпадает с разделяемым файлом\n");
     EXPECT_EQ(ReadFile(Dir / "data.spr"), "precious\r\n");
-    EXPECT_EQ(Dir.List(), (std::vector<std::string>{"alias.spr", "data.spr"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"alias.spr", "data.spr"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, CliOutputIsSourceTest,
@@ -170,7 +172,7 @@ TEST_P(CliReplaceProjectTest, ExistingProjectIsReplacedOnlyWhenForced) {
     if (force) {
         EXPECT_EQ(r.ExitCode, 0);
         EXPECT_EQ(r.Err, "");
-        EXPECT_EQ(Dir.List("proj"),
+        EXPECT_EQ(Dir.Entries("proj"),
                   (std::vector<std::string>{"data(part 1 of 2 ).spt", "data(part 2 of 2 ).spt",
                                             "data.spr", "data.spr.sha256"}));
         EXPECT_EQ(ReadFile(Dir / "proj/data(part 2 of 2 ).spt"), Pattern(20).substr(10));
@@ -179,7 +181,7 @@ TEST_P(CliReplaceProjectTest, ExistingProjectIsReplacedOnlyWhenForced) {
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err, "Проект " + Abs("proj/data.spr") + " уже существует. Заменить его?\n" +
                              NotTerminalHint);
-        EXPECT_EQ(Dir.List("proj").size(), 5u);
+        EXPECT_EQ(Dir.Entries("proj").size(), 5u);
         EXPECT_EQ(ReadFile(Part(3, 3)), Pattern(10).substr(8));
     }
 }
@@ -194,7 +196,7 @@ TEST_F(CliTest, ForcedSliceKeepsAnOldProjectWithAReadOnlyPart) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "Невозможно перезаписать проект " + Abs("proj/data.spr") +
                          " имеющий файлы с атрибутом Только чтение\n");
-    EXPECT_EQ(Dir.List("proj").size(), 5u);
+    EXPECT_EQ(Dir.Entries("proj").size(), 5u);
 }
 
 TEST_F(CliTest, ForcedSliceRefusesALinkAtTheProjectAndTouchesNothing) {
@@ -205,7 +207,7 @@ TEST_F(CliTest, ForcedSliceRefusesALinkAtTheProjectAndTouchesNothing) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, Abs("link.spr") + ": " + NotAPlainFileReason(S_IFLNK) + "\n");
     EXPECT_EQ(ReadFile(Dir / "victim"), "keep me");
-    EXPECT_EQ(Dir.List(), (std::vector<std::string>{"data.bin", "link.spr", "victim"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "link.spr", "victim"}));
 }
 
 TEST_F(CliTest, PartsWithoutAProjectAreAskedAboutByName) {
@@ -235,7 +237,7 @@ TEST_F(CliTest, ForcedSliceReplacesAnUnreadableProjectAlone) {
     WriteFile(Dir / "victim", "keep me");
     const TCliResult r = Run({"slice", "data.bin", "-p", "proj/data", "-f"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(Dir.List("proj"),
+    EXPECT_EQ(Dir.Entries("proj"),
               (std::vector<std::string>{"data(part 1 of 2 ).spt", "data(part 2 of 2 ).spt",
                                         "data.spr", "data.spr.sha256", "other.spt"}));
     EXPECT_EQ(ReadFile(Dir / "victim"), "keep me");
@@ -262,7 +264,7 @@ TEST_P(CliReplaceTargetTest, ExistingTargetIsReplacedOnlyWhenForced) {
                              NotTerminalHint);
         EXPECT_EQ(ReadFile(Dir / "out/data.bin"), "old");
     }
-    EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(Dir.Entries("out"), std::vector<std::string>{"data.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Force, CliReplaceTargetTest, ::testing::Bool(),
@@ -292,7 +294,7 @@ TEST_F(CliTest, ForcedSpliceNeverWritesOverItsOwnProjectFile) {
     EXPECT_EQ(r.Err, "Невозможно склеить файл " + Abs("proj/p.spr") +
                          ": он является файлом проекта " + Abs("proj/p.spr") + "\n");
     EXPECT_EQ(ReadFile(Dir / "proj/p.spr"), project);
-    EXPECT_EQ(Dir.List("proj").size(), 4u);
+    EXPECT_EQ(Dir.Entries("proj").size(), 4u);
 }
 
 TEST_F(CliTest, SpliceNamesEveryMissingPartInOrderAndWritesNothing) {
@@ -304,7 +306,7 @@ TEST_F(CliTest, SpliceNamesEveryMissingPartInOrderAndWritesNothing) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Файл " + Part(1, 3) + " не найден\n" + "Файл " + Part(3, 3) + " не найден\n" +
                          "Склеивание файла прервано\n");
-    EXPECT_EQ(Dir.List("proj"),
+    EXPECT_EQ(Dir.Entries("proj"),
               (std::vector<std::string>{"data(part 2 of 3 ).spt", "data.spr", "data.spr.sha256"}));
 }
 
@@ -360,7 +362,7 @@ TEST_F(CliTest, SliceOnAFullDiskReportsTheErrorAndLeavesNothing) {
     EXPECT_EQ(r.Out, "");
     EXPECT_TRUE(r.Err.starts_with("Разделение файла прервано\n" + Abs("dataBin(part 1 of 2 ).spt")))
         << r.Err;
-    EXPECT_EQ(Dir.List(), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
 }
 
 TEST_F(CliTest, SpliceOnAFullDiskKeepsTheOldTarget) {
@@ -371,7 +373,7 @@ TEST_F(CliTest, SpliceOnAFullDiskKeepsTheOldTarget) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_TRUE(r.Err.starts_with("Склеивание файла прервано\n" + Abs("out") + "/")) << r.Err;
-    EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(Dir.Entries("out"), std::vector<std::string>{"data.bin"});
     EXPECT_EQ(ReadFile(Dir / "out/data.bin"), "old");
 }
 
@@ -381,7 +383,7 @@ TEST_F(CliTest, DeleteRemovesTheWholeProjectAndKeepsTheSource) {
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Out, "Проект " + Abs("proj/data.spr") + " успешно удалён\n");
     EXPECT_EQ(r.Err, "");
-    EXPECT_TRUE(Dir.List("proj").empty());
+    EXPECT_TRUE(Dir.Entries("proj").empty());
     EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(100));
 }
 
@@ -392,7 +394,7 @@ TEST_F(CliTest, DeleteKeepsEveryFileWhenOnePartIsReadOnly) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "Невозможно удалить проект " + Abs("proj/data.spr") +
                          " имеющий файлы с атрибутом Только чтение\n");
-    EXPECT_EQ(Dir.List("proj").size(), 5u);
+    EXPECT_EQ(Dir.Entries("proj").size(), 5u);
 }
 
 // An immutable part cannot be deleted, even by root; file systems without the flag skip.
@@ -429,7 +431,7 @@ TEST_F(CliTest, AProjectNamingAFileOutsideItsDirectoryIsNeverFollowed) {
         << info.Err;
 
     EXPECT_EQ(ReadFile(Dir / "victim"), "keep me");
-    EXPECT_EQ(Dir.List("proj"), std::vector<std::string>{"evil.spr"});
+    EXPECT_EQ(Dir.Entries("proj"), std::vector<std::string>{"evil.spr"});
 }
 
 TEST_F(CliTest, InfoListsTheProjectAndMarksMissingParts) {
@@ -493,7 +495,7 @@ TEST_P(CliUsageTest, WrongUsageExitsWithTwoAndShowsTheUsage) {
     EXPECT_EQ(r.Out, "");
     EXPECT_TRUE(r.Err.starts_with("fileslicer-cli: ")) << r.Err;
     EXPECT_NE(r.Err.find("fileslicer-cli splice PROJECT"), std::string::npos) << r.Err;
-    EXPECT_EQ(Dir.List(), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 
 #include "CliTestSupport.h"
 #include "RunProgram.h"
+#include "TestFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,7 +55,7 @@ const std::size_t Size = 50001;
 class CliFaultTest : public ::testing::Test {
 protected:
     TCliResult Run(const std::vector<std::string>& Args) { return RunCli(Args, Dir.Path()); }
-    std::string Abs(const std::string& Name) const { return (Dir / Name).string(); }
+    std::string Abs(const std::string& Name) const { return Dir / Name; }
     void SliceWithoutFaults() {
         WriteFile(Dir / "data.bin", Pattern(Size));
         ASSERT_EQ(Run({"slice", "data.bin"}).ExitCode, 0);
@@ -104,7 +105,7 @@ TEST_P(CliCloseErrorTest, FailsTheSliceAndLeavesNothing) {
     EXPECT_NE(r.Err.find(Abs(GetParam().Named) + ": Ошибка ввода-вывода"), std::string::npos)
         << r.Err;
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(Dir.List(), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, CliCloseErrorTest,
@@ -150,8 +151,8 @@ TEST_F(CliFaultTest, AFailedSyncKeepsTheOldTargetAndNamesIt) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find(Abs("data.bin") + ": Ошибка ввода-вывода"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadFile(Dir / "data.bin"), "old target");
-    EXPECT_EQ(Dir.List(), (std::vector<std::string>{"data.bin", Part1, Part2, Project, Checksums,
-                                                    "original.bin"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", Part1, Part2, Project, Checksums,
+                                                       "original.bin"}));
 }
 
 // Where the file system has no unnamed files, hidden named ones stand in and go.
@@ -162,8 +163,8 @@ TEST_F(CliFaultTest, WithoutUnnamedFilesBothRunsLeaveNoHiddenFile) {
     const TCliResult r = Run({"splice", Project, "--force"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
-    EXPECT_EQ(Dir.List(), (std::vector<std::string>{"data.bin", Part1, Part2, Project, Checksums,
-                                                    "original.bin"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", Part1, Part2, Project, Checksums,
+                                                       "original.bin"}));
 }
 
 // Runs the companion with standard output on /dev/full; returns its exit status.
@@ -208,7 +209,7 @@ std::size_t KernelCopied(const std::string& Log) {
 // A plain join lets the kernel copy; a verified one reads every byte itself.
 TEST_F(CliFaultTest, OnlyAJoinWithoutVerificationCopiesInTheKernel) {
     SliceWithoutFaults();
-    const TProgramResult sums = RunProgram({"sha256sum", Part1, Part2}, Dir.Path().string());
+    const TProgramResult sums = RunProgram({"sha256sum", Part1, Part2}, Dir.Path());
     ASSERT_EQ(sums.ExitCode, 0) << sums.Output;
     WriteFile(Dir / (Project + ".sha256"), sums.Output);
     for (const bool verify : {false, true}) {
@@ -245,7 +246,7 @@ TEST_P(CliCopyRangeTest, FallsBackOnlyWhereTheKernelCannotCopy) {
     const TCopyRangeFault& c = GetParam();
     SliceWithoutFaults();
     WriteFile(Dir / "data.bin", "old target");
-    const std::vector<std::string> before = Dir.List();
+    const std::vector<std::string> before = Dir.Entries();
     const TFaults faults(c.Setting, std::to_string(c.Value));
     const TCliResult r = Run({"splice", Project, "--no-verify", "--force"});
     if (!c.Named) {
@@ -258,7 +259,7 @@ TEST_P(CliCopyRangeTest, FallsBackOnlyWhereTheKernelCannotCopy) {
             << r.Err;
         EXPECT_EQ(ReadFile(Dir / "data.bin"), "old target");
     }
-    EXPECT_EQ(Dir.List(), before);
+    EXPECT_EQ(Dir.Entries(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

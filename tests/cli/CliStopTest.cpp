@@ -3,6 +3,7 @@
 // quick to make.
 
 #include "CliTestSupport.h"
+#include "TestFiles.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -41,11 +42,11 @@ TEST_P(CliStopTest, StoppedSliceLeavesOnlyTheSource) {
     fs::resize_file(Dir / "big.bin", 4 * GiB);
     // The parts stay unnamed until the end; the run's hidden lock file shows it has begun.
     const TCliResult r =
-        StopWhen({"slice", "big.bin", "-n", "3"}, [&] { return Dir.List().size() > 1; });
+        StopWhen({"slice", "big.bin", "-n", "3"}, [&] { return Dir.Entries().size() > 1; });
     EXPECT_EQ(r.ExitCode, GetParam().ExitCode);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Разделение файла прервано пользователем\n");
-    EXPECT_EQ(Dir.List(), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"big.bin"});
     EXPECT_EQ(fs::file_size(Dir / "big.bin"), 4 * GiB);
 }
 
@@ -64,11 +65,11 @@ TEST_P(CliStopTest, StoppedSpliceLeavesTheOldTargetAndTheParts) {
     WriteFile(Dir / "out/big.bin", oldTarget);
 
     const TCliResult r = StopWhen({"splice", "big.spr", "-o", "out", "-f"},
-                                  [&] { return Dir.List("out").size() > 1; });
+                                  [&] { return Dir.Entries("out").size() > 1; });
     EXPECT_EQ(r.ExitCode, GetParam().ExitCode);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Склеивание файла прервано пользователем\n");
-    EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(Dir.Entries("out"), std::vector<std::string>{"big.bin"});
     // The size first: a run that went on to the end left 3 GiB there, too much to read.
     ASSERT_EQ(fs::file_size(Dir / "out/big.bin"), oldTarget.size());
     EXPECT_EQ(ReadFile(Dir / "out/big.bin"), oldTarget);

@@ -2,6 +2,7 @@
 // and a progress bar is drawn on standard error.
 
 #include "CliTestSupport.h"
+#include "TestFiles.h"
 
 #include <cerrno>
 #include <csignal>
@@ -124,7 +125,7 @@ TEST_P(CliTerminalAnswerTest, ReplaceQuestionIsAskedOnTheTerminal) {
     WriteFile(Dir / "dataBin.spr", "old.bin\r\n0\r\n");
     TTerminalRun run({"slice", "data.bin"}, Dir.Path());
     const std::string question =
-        "Проект " + (Dir / "dataBin.spr").string() + " уже существует. Заменить его? [y/N] ";
+        "Проект " + Dir / "dataBin.spr" + " уже существует. Заменить его? [y/N] ";
     ASSERT_TRUE(run.ReadUntil(question)) << run.Terminal();
     run.Type(GetParam().Typed);
     const int status = run.Wait();
@@ -136,7 +137,7 @@ TEST_P(CliTerminalAnswerTest, ReplaceQuestionIsAskedOnTheTerminal) {
         EXPECT_EQ(status, 1) << run.Terminal();
         EXPECT_EQ(run.Stdout(), "");
         EXPECT_EQ(ReadFile(Dir / "dataBin.spr"), "old.bin\r\n0\r\n");
-        EXPECT_EQ(Dir.List(), (std::vector<std::string>{"data.bin", "dataBin.spr"}));
+        EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr"}));
     }
 }
 
@@ -159,7 +160,7 @@ TEST(CliTerminalTest, CtrlCDuringTheQuestionStopsWithoutTouchingAnything) {
     EXPECT_NE(run.Terminal().find("Разделение файла прервано пользователем"), std::string::npos)
         << run.Terminal();
     EXPECT_EQ(ReadFile(dir / "dataBin.spr"), "old.bin\r\n0\r\n");
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"data.bin", "dataBin.spr"}));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr"}));
 }
 
 TEST(CliTerminalTest, ProgressBarIsDrawnOnATerminal) {
@@ -196,7 +197,7 @@ TEST(CliTerminalTest, VerifyDrawsItsProgressAndStopsOnCtrlC) {
     EXPECT_NE(run.Terminal().find("Проверка проекта прервана пользователем"), std::string::npos)
         << run.Terminal();
     EXPECT_EQ(run.Stdout(), "");
-    EXPECT_EQ(dir.List().size(), 5u);
+    EXPECT_EQ(dir.Entries().size(), 5u);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 #include "CliTestSupport.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -152,50 +150,4 @@ bool WaitUntil(const std::function<bool()>& Condition, std::chrono::seconds Limi
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
-}
-
-TTempDir::TTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "fileslicer-cli-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    FPath = fs::canonical(pattern);
-}
-
-TTempDir::~TTempDir() {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(FPath, ignored))
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(FPath, ignored);
-}
-
-std::vector<std::string> TTempDir::List(const std::string& Sub) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(FPath / Sub))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void WriteFile(const fs::path& Path, const std::string& Bytes) {
-    std::ofstream file(Path, std::ios::binary | std::ios::trunc);
-    file << Bytes;
-    if (!file.flush())
-        throw std::runtime_error("cannot write " + Path.string());
-}
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream file(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-std::string Pattern(std::size_t Length) {
-    std::string bytes(Length, '\0');
-    for (std::size_t i = 0; i < Length; ++i)
-        bytes[i] = static_cast<char>(i % 251);
-    return bytes;
-}
-
-void SetReadOnly(const fs::path& Path, bool ReadOnly) {
-    fs::permissions(Path, fs::perms::owner_write,
-                    ReadOnly ? fs::perm_options::remove : fs::perm_options::add);
 }

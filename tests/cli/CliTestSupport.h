@@ -52,27 +52,3 @@ TCliResult RunCli(const std::vector<std::string>& Args, const fs::path& WorkDir,
 // Polls Condition every millisecond until it holds or Limit passes; true when it held.
 bool WaitUntil(const std::function<bool()>& Condition,
                std::chrono::seconds Limit = std::chrono::seconds(30));
-
-// A fresh temporary directory, removed with everything in it.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-
-    const fs::path& Path() const { return FPath; }
-    fs::path operator/(const std::string& Name) const { return FPath / Name; }
-    // Names of the entries, sorted.
-    std::vector<std::string> List(const std::string& Sub = "") const;
-
-private:
-    fs::path FPath;
-};
-
-void WriteFile(const fs::path& Path, const std::string& Bytes);
-std::string ReadFile(const fs::path& Path);
-// Bytes 0, 1, 2... 250, 0, 1... of the given length (no period of a power of two).
-std::string Pattern(std::size_t Length);
-// Clears (or sets back) the owner write bit.
-void SetReadOnly(const fs::path& Path, bool ReadOnly);

@@ -3,6 +3,7 @@
 
 #include "CliTestSupport.h"
 #include "RunProgram.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,12 @@ protected:
     static std::string Part(int Index) {
         return "data(part " + std::to_string(Index) + " of 3 ).spt";
     }
-    fs::path PartPath(int Index) const { return Dir / ("proj/" + Part(Index)); }
-    fs::path ChecksumFile() const { return Dir / "proj/data.spr.sha256"; }
+    std::string PartPath(int Index) const { return Dir / ("proj/" + Part(Index)); }
+    std::string ChecksumFile() const { return Dir / "proj/data.spr.sha256"; }
 
     void WriteChecksums() {
         const TProgramResult sums =
-            RunProgram({"sha256sum", Part(1), Part(2), Part(3)}, (Dir / "proj").string());
+            RunProgram({"sha256sum", Part(1), Part(2), Part(3)}, Dir / "proj");
         ASSERT_EQ(sums.ExitCode, 0) << sums.Output;
         WriteFile(ChecksumFile(), sums.Output);
     }
@@ -59,7 +60,7 @@ TEST_F(CliVerifyTest, EachPartIsMarkedAsFoundAndNothingIsChanged) {
                          "\nЦелы: 1 из 3; недостаёт: 1; повреждены: 1\n");
     EXPECT_EQ(ReadFile(PartPath(2)), damaged);
     EXPECT_EQ(ReadFile(ChecksumFile()), sums);
-    EXPECT_EQ(Dir.List("proj").size(), 4u);
+    EXPECT_EQ(Dir.Entries("proj").size(), 4u);
 }
 
 TEST_F(CliVerifyTest, APartThatCannotBeReadIsNamedWithTheReason) {
@@ -70,7 +71,7 @@ TEST_F(CliVerifyTest, APartThatCannotBeReadIsNamedWithTheReason) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_TRUE(r.Out.starts_with("[!] " + Part(1) + "\n")) << r.Out;
     EXPECT_TRUE(r.Out.ends_with("Целы: 2 из 3; не прочитаны: 1\n")) << r.Out;
-    EXPECT_TRUE(r.Err.starts_with(PartPath(1).string() + ": ")) << r.Err;
+    EXPECT_TRUE(r.Err.starts_with(PartPath(1) + ": ")) << r.Err;
 }
 
 struct TNoChecksums {
@@ -98,7 +99,7 @@ TEST_P(CliVerifyPresenceTest, ChecksOnlyThatThePartsAreThere) {
                                 "\nВсе части на месте: 3 из 3, целостность не проверена\n");
     EXPECT_TRUE(complete.Err.starts_with(GetParam().Err)) << complete.Err;
     if (!GetParam().Err.empty())
-        EXPECT_NE(complete.Err.find(ChecksumFile().string() + ": "), std::string::npos);
+        EXPECT_NE(complete.Err.find(ChecksumFile() + ": "), std::string::npos);
 
     fs::remove(PartPath(3));
     const TCliResult incomplete = Run({"verify", "proj/data.spr"});
@@ -131,7 +132,7 @@ TEST_F(CliVerifyTest, InfoSaysWhetherTheProjectHasChecksums) {
     WriteChecksums();
     EXPECT_EQ(checksumsLine(), "Контрольные суммы: есть (data.spr.sha256)");
     WriteFile(ChecksumFile(), "garbage\n");
-    EXPECT_EQ(checksumsLine(), "Контрольные суммы: файл испорчен (" + ChecksumFile().string() +
+    EXPECT_EQ(checksumsLine(), "Контрольные суммы: файл испорчен (" + ChecksumFile() +
                                    ": строка 1: не строка контрольной суммы SHA-256)");
 }
 
@@ -150,9 +151,9 @@ TEST_F(CliVerifyTest, ADamagedPartStopsTheJoinAndIsNamed) {
     const TCliResult r = Run({"splice", "proj/data.spr", "-o", "out", "-f"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "Склеивание файла прервано\nФайл " + PartPath(2).string() +
+    EXPECT_EQ(r.Err, "Склеивание файла прервано\nФайл " + PartPath(2) +
                          " повреждён: контрольная сумма не совпадает\n");
-    EXPECT_EQ(Dir.List("out"), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(Dir.Entries("out"), std::vector<std::string>{"data.bin"});
     EXPECT_EQ(ReadFile(Dir / "out/data.bin"), "old target");
 }
 
@@ -189,7 +190,7 @@ TEST_P(CliJoinTest, JoinsThePartsAsTheyAre) {
     const TCliResult r = Run(args);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, "Склеивание файла успешно завершено\n");
-    EXPECT_EQ(r.Err, c.Warns ? "Файл контрольных сумм " + ChecksumFile().string() +
+    EXPECT_EQ(r.Err, c.Warns ? "Файл контрольных сумм " + ChecksumFile() +
                                    " испорчен: строка 1: не строка контрольной суммы SHA-256; "
                                    "части склеиваются без проверки\n"
                              : "");
@@ -238,7 +239,7 @@ TEST_P(CliPartSizeTest, CutsIntoTheFewestPartsThatFit) {
     if (parts == 0) {
         EXPECT_EQ(r.ExitCode, 2);
         EXPECT_TRUE(r.Err.starts_with("fileslicer-cli: ")) << r.Err;
-        EXPECT_EQ(Dir.List(), std::vector<std::string>{"data.bin"});
+        EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
         return;
     }
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -251,7 +252,7 @@ TEST_P(CliPartSizeTest, CutsIntoTheFewestPartsThatFit) {
         largest = std::max(largest, part.size());
         joined += part;
     }
-    EXPECT_EQ(Dir.List().size(), static_cast<std::size_t>(parts) + 3); // source, project, sums
+    EXPECT_EQ(Dir.Entries().size(), static_cast<std::size_t>(parts) + 3); // source, project, sums
     EXPECT_EQ(joined, Pattern(fileSize));
     EXPECT_EQ(largest, (fileSize + parts - 1) / parts);
 }

@@ -9,7 +9,7 @@
 #include "OpenFiles.h"
 #include "RunLock.h"
 #include "StagedFile.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,8 @@ TEST_P(BackgroundCloseTest, NamesGoAtOnceAndSpaceIsFreedBehind) {
     const TFreeing& row = GetParam();
     SetUnnamedFilesAllowed(row.UnnamedFiles);
     TTempDir dir;
-    WriteFileBytes(dir / "old.bin", PatternBytes(3000));
-    WriteFileBytes(dir / "new.bin", PatternBytes(1000));
+    WriteFile(dir / "old.bin", Pattern(3000));
+    WriteFile(dir / "new.bin", Pattern(1000));
     Slice(dir, "old.bin", 2);
     int held = 0;
     {
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeleteProjectLock, AProjectInUseIsRefusedAndKept) {
     TTempDir dir;
-    WriteFileBytes(dir / "old.bin", PatternBytes(100));
+    WriteFile(dir / "old.bin", Pattern(100));
     Slice(dir, "old.bin", 2);
     const TRunLock running(dir / "p.spr", TLockKind::Exclusive, "busy");
     const std::vector<std::string> before = dir.Entries();
@@ -126,11 +126,11 @@ namespace {
 // A child forked while the worker lives gets a worker of its own.
 TEST(BackgroundCloseFork, AForkedChildFreesItsOwnFiles) {
     TTempDir dir;
-    WriteFileBytes(dir / "a", "a");
+    WriteFile(dir / "a", "a");
     std::string reason;
     ASSERT_TRUE(RemoveFileInBackground(dir / "a", reason));
     WaitForBackgroundCloses();
-    WriteFileBytes(dir / "b", "b");
+    WriteFile(dir / "b", "b");
     const std::string outcome = RunWithFileSizeLimit(1 << 20, [&dir] {
         std::string childReason;
         if (!RemoveFileInBackground(dir / "b", childReason))

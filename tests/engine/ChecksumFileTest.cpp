@@ -3,7 +3,7 @@
 #include "ProjectFile.h"
 #include "RunProgram.h"
 #include "Sha256.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -48,12 +48,12 @@ protected:
         const std::int64_t sizes[] = {40000, 0, 12345};
         std::vector<std::string> digests;
         for (std::size_t i = 0; i < Parts.size(); ++i) {
-            const std::string bytes = PatternBytes(sizes[i] + static_cast<std::int64_t>(i));
-            WriteFileBytes(Parts[i], bytes);
+            const std::string bytes = Pattern(sizes[i] + static_cast<std::int64_t>(i));
+            WriteFile(Parts[i], bytes);
             digests.push_back(Sha256Hex(bytes));
         }
         Digests = digests;
-        WriteFileBytes(ChecksumFileName(Project), FormatChecksumFile(Parts, Digests));
+        WriteFile(ChecksumFileName(Project), FormatChecksumFile(Parts, Digests));
     }
 
     TProgramResult Sha256sumCheck() const {
@@ -76,9 +76,9 @@ TEST_F(ChecksumFileOnDiskTest, PassesSha256sumCheckAndReadsBack) {
 }
 
 TEST_F(ChecksumFileOnDiskTest, Sha256sumCatchesAFlippedBit) {
-    std::string bytes = ReadFileBytes(Parts[2]);
+    std::string bytes = ReadFile(Parts[2]);
     bytes[100] ^= 0x01;
-    WriteFileBytes(Parts[2], bytes);
+    WriteFile(Parts[2], bytes);
     const TProgramResult check = Sha256sumCheck();
     EXPECT_EQ(check.ExitCode, 1) << check.Output;
     EXPECT_NE(check.Output.find("(part 3 of 3 ).spt: FAILED"), std::string::npos) << check.Output;
@@ -123,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TChecksumState::Unreadable},
         TLayoutCase{"Directory", [](const std::string& Path) { fs::create_directory(Path); },
                     TChecksumState::Unreadable},
-        TLayoutCase{"EmptyFile", [](const std::string& Path) { WriteFileBytes(Path, ""); },
+        TLayoutCase{"EmptyFile", [](const std::string& Path) { WriteFile(Path, ""); },
                     TChecksumState::Malformed},
         TLayoutCase{"OverTheCap",
                     [](const std::string& Path) {
-                        WriteFileBytes(Path, std::string(MaxChecksumFileSize + 1, '\n'));
+                        WriteFile(Path, std::string(MaxChecksumFileSize + 1, '\n'));
                     },
                     TChecksumState::Malformed}),
     LayoutName);
@@ -137,7 +137,7 @@ TEST(ChecksumFileUnreadableTest, AFileWithoutReadPermissionIsUnreadable) {
         GTEST_SKIP() << "root reads a file whatever its permissions";
     TTempDir dir;
     const std::string path = ChecksumFileName(dir / "P.spr");
-    WriteFileBytes(path, "");
+    WriteFile(path, "");
     fs::permissions(path, fs::perms::none);
     EXPECT_EQ(ReadChecksumFile(path, MakePartNames(dir / "P.spr", 2)).State,
               TChecksumState::Unreadable);

@@ -3,7 +3,7 @@
 #include "FileService.h"
 #include "FileSlicer.h"
 #include "RunAsNobody.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <cstring>
 #include <filesystem>
@@ -17,7 +17,7 @@ namespace {
 class DeleteProjectSafetyTest : public testing::Test {
 protected:
     void SetUp() override {
-        WriteFileBytes(dir / "src.bin", PatternBytes(50));
+        WriteFile(dir / "src.bin", Pattern(50));
         TFileSlicer slicer;
         slicer.SetFileName(dir / "src.bin");
         slicer.SetPartsCount(5);
@@ -66,8 +66,8 @@ class ProjectListingItselfTest : public DeleteProjectSafetyTest,
 // Deleting that part would delete the project file before the parts listed after it.
 TEST_P(ProjectListingItselfTest, IsRefusedBeforeAnythingIsDeleted) {
     const std::string project = dir / "self.spr";
-    WriteFileBytes(project, "x\r\n1\r\np(part 1 of 5 ).spt\r\n" + std::string(GetParam().Listed) +
-                                "\r\np(part 2 of 5 ).spt\r\n");
+    WriteFile(project, "x\r\n1\r\np(part 1 of 5 ).spt\r\n" + std::string(GetParam().Listed) +
+                           "\r\np(part 2 of 5 ).spt\r\n");
     GetParam().MakeAlias(project, dir / "alias.spt");
     const std::vector<std::string> before = dir.Entries();
     try {
@@ -108,12 +108,12 @@ class ForeignObjectAtAPartPathTest : public DeleteProjectSafetyTest,
 // and whatever a link there points to, stays.
 TEST_P(ForeignObjectAtAPartPathTest, StaysWhileTheProjectIsDeleted) {
     TTempDir outside;
-    WriteFileBytes(outside / "victim", "precious");
+    WriteFile(outside / "victim", "precious");
     DeleteFile(Part(2));
     GetParam().Make(Part(2), outside / "victim");
     EXPECT_EQ(DeleteProject(dir / "p.spr"), TDeleteResult::Deleted);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"p(part 2 of 5 ).spt", "src.bin"}));
-    EXPECT_EQ(ReadFileBytes(outside / "victim"), "precious");
+    EXPECT_EQ(ReadFile(outside / "victim"), "precious");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                     TForeignCase{"ReadOnlyFileBehindALink",
                                  [](const std::string& Part, const std::string& Outside) {
-                                     MakeReadOnly(Outside);
+                                     SetReadOnly(Outside, true);
                                      ASSERT_EQ(::symlink(Outside.c_str(), Part.c_str()), 0);
                                  }},
                     TForeignCase{"Fifo",

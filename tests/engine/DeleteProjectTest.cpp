@@ -3,7 +3,7 @@
 #include "FileService.h"
 #include "FileSlicer.h"
 #include "ImmutableFile.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <filesystem>
 #include <functional>
@@ -14,7 +14,7 @@ namespace {
 class DeleteProjectTest : public testing::Test {
 protected:
     void SetUp() override {
-        WriteFileBytes(dir / "src.bin", PatternBytes(50));
+        WriteFile(dir / "src.bin", Pattern(50));
         TFileSlicer slicer;
         slicer.SetFileName(dir / "src.bin");
         slicer.SetPartsCount(5);
@@ -41,13 +41,12 @@ TEST_F(DeleteProjectTest, PartsRemovedByHandOrReplacedByADirectoryCountAsAbsent)
 }
 
 TEST_F(DeleteProjectTest, AReadOnlyFilePreventsAllDeletion) {
-    MakeReadOnly(Part(4));
+    SetReadOnly(Part(4), true);
     EXPECT_EQ(DeleteProject(dir / "p.spr"), TDeleteResult::ReadOnly);
     EXPECT_EQ(dir.Entries().size(), 8u);
 
-    std::filesystem::permissions(Part(4), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    MakeReadOnly(dir / "p.spr");
+    SetReadOnly(Part(4), false);
+    SetReadOnly(dir / "p.spr", true);
     EXPECT_EQ(DeleteProject(dir / "p.spr"), TDeleteResult::ReadOnly);
     EXPECT_EQ(dir.Entries().size(), 8u);
 }
@@ -70,7 +69,7 @@ TEST_F(DeleteProjectTest, AFailedDeletionStopsAndKeepsTheProjectFile) {
 }
 
 TEST_F(DeleteProjectTest, AMalformedProjectIsRefusedBeforeDeletingAnything) {
-    WriteFileBytes(dir / "evil.spr", "x\r\n1\r\np(part 1 of 5 ).spt\r\n../victim\r\n");
+    WriteFile(dir / "evil.spr", "x\r\n1\r\np(part 1 of 5 ).spt\r\n../victim\r\n");
     EXPECT_THROW(DeleteProject(dir / "evil.spr"), EEngineError);
     EXPECT_TRUE(FileExists(Part(1)));
     EXPECT_TRUE(FileExists(dir / "evil.spr"));
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"src.bin"}},
                     TChecksumFileCase{
                         "ReadOnly",
-                        [](const TTempDir& Dir) { MakeReadOnly(Dir / "p.spr.sha256"); },
+                        [](const TTempDir& Dir) { SetReadOnly(Dir / "p.spr.sha256", true); },
                         TDeleteResult::ReadOnly,
                         {}},
                     TChecksumFileCase{"LinkStays",

@@ -1,5 +1,5 @@
 #include "FSUtils.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ TEST(FileSizeToStr, UsesTheLocaleDecimalSeparator) {
 
 TEST(FileSizeByName, GivesTheSizeOrMinusOne) {
     TTempDir dir;
-    WriteFileBytes(dir / "ten", PatternBytes(10));
+    WriteFile(dir / "ten", Pattern(10));
     EXPECT_EQ(FileSizeByName(dir / "ten"), 10);
     EXPECT_EQ(FileSizeByName(dir / "missing"), -1);
 }

@@ -3,7 +3,7 @@
 #include "FileService.h"
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@ namespace {
 
 // Slices Bytes, stored as dir/"source.bin", into Parts parts.
 TRunResult Slice(const TTempDir& Dir, const std::string& Bytes, int Parts, TFileSlicer& Slicer) {
-    WriteFileBytes(Dir / "source.bin", Bytes);
+    WriteFile(Dir / "source.bin", Bytes);
     Slicer.SetFileName(Dir / "source.bin");
     Slicer.SetPartsCount(Parts);
     return Slicer.SliceFile();
@@ -36,7 +36,7 @@ TEST_P(SliceFileTest, CutsTheSourceIntoOrderedParts) {
     const TSliceCase& c = GetParam();
     SetDiskBufferSize(c.DiskBuffer);
     TTempDir dir;
-    const std::string source = PatternBytes(c.Size);
+    const std::string source = Pattern(c.Size);
     TRecordingHooks hooks;
     TFileSlicer slicer;
     std::vector<int> progress;
@@ -51,7 +51,7 @@ TEST_P(SliceFileTest, CutsTheSourceIntoOrderedParts) {
     ASSERT_EQ(project.PartNames.size(), c.PartSizes.size());
     std::string joined;
     for (std::size_t i = 0; i < c.PartSizes.size(); ++i) {
-        const std::string part = ReadFileBytes(project.PartNames[i]);
+        const std::string part = ReadFile(project.PartNames[i]);
         EXPECT_EQ(static_cast<std::int64_t>(part.size()), c.PartSizes[i]) << "part " << i + 1;
         joined += part;
     }
@@ -89,23 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileSlicer, WritesTheProjectFileByteForByte) {
     TTempDir dir;
-    WriteFileBytes(dir / "Documents.zip", PatternBytes(3540 * 1024));
+    WriteFile(dir / "Documents.zip", Pattern(3540 * 1024));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "Documents.zip");
     EXPECT_EQ(slicer.ProjectFileName(), dir / "DocumentsZip.spr");
     slicer.SetPartsCount(3);
     EXPECT_EQ(slicer.PartSize(), 1180 * 1024);
     ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
-    EXPECT_EQ(ReadFileBytes(dir / "DocumentsZip.spr"), "Documents.zip\r\n3624960\r\n"
-                                                       "DocumentsZip(part 1 of 3 ).spt\r\n"
-                                                       "DocumentsZip(part 2 of 3 ).spt\r\n"
-                                                       "DocumentsZip(part 3 of 3 ).spt\r\n");
+    EXPECT_EQ(ReadFile(dir / "DocumentsZip.spr"), "Documents.zip\r\n3624960\r\n"
+                                                  "DocumentsZip(part 1 of 3 ).spt\r\n"
+                                                  "DocumentsZip(part 2 of 3 ).spt\r\n"
+                                                  "DocumentsZip(part 3 of 3 ).spt\r\n");
 }
 
 TEST(FileSlicer, ChoosingASourceResetsCountAndProjectName) {
     TTempDir dir;
-    WriteFileBytes(dir / "a.txt", PatternBytes(10));
-    WriteFileBytes(dir / "b.dat", PatternBytes(9));
+    WriteFile(dir / "a.txt", Pattern(10));
+    WriteFile(dir / "b.dat", Pattern(9));
     TRecordingHooks hooks;
     TFileSlicer slicer;
     slicer.SetFileName(dir / "a.txt");
@@ -158,7 +158,7 @@ TEST_P(SliceStopTest, DuringPartTwoLeavesNothing) {
         if (c.FromPendingMessages && slicer.Progress() > 34)
             slicer.Cancel();
     };
-    EXPECT_EQ(Slice(dir, PatternBytes(3 << 20), 3, slicer), TRunResult::Cancelled);
+    EXPECT_EQ(Slice(dir, Pattern(3 << 20), 3, slicer), TRunResult::Cancelled);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
     ASSERT_FALSE(progress.empty());
     EXPECT_GT(progress.back(), 34);
@@ -175,26 +175,26 @@ INSTANTIATE_TEST_SUITE_P(Stops, SliceStopTest,
 
 TEST(FileSlicer, RefusesToWriteOverItsSource) {
     TTempDir dir;
-    WriteFileBytes(dir / "data.spr", PatternBytes(100));
+    WriteFile(dir / "data.spr", Pattern(100));
     ASSERT_EQ(::link((dir / "data.spr").c_str(), (dir / "copy.bin").c_str()), 0);
     TFileSlicer slicer;
     slicer.SetFileName(dir / "copy.bin");
     slicer.SetProjectFileName(dir / "data.spr"); // another path to the same file
     EXPECT_THROW(slicer.CheckOutputIsNotSource(), EEngineError);
     EXPECT_THROW(slicer.SliceFile(), EEngineError);
-    EXPECT_EQ(ReadFileBytes(dir / "copy.bin"), PatternBytes(100));
+    EXPECT_EQ(ReadFile(dir / "copy.bin"), Pattern(100));
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"copy.bin", "data.spr"}));
 
     // Replacing an existing project would delete the parts it lists.
-    WriteFileBytes(dir / "old.spr", "x\r\n10\r\ncopy.bin\r\n");
+    WriteFile(dir / "old.spr", "x\r\n10\r\ncopy.bin\r\n");
     slicer.SetProjectFileName(dir / "old.spr");
     EXPECT_THROW(slicer.CheckOutputIsNotSource(), EEngineError);
 
-    WriteFileBytes(dir / "p(part 2 of 2 ).spt", PatternBytes(10));
+    WriteFile(dir / "p(part 2 of 2 ).spt", Pattern(10));
     slicer.SetFileName(dir / "p(part 2 of 2 ).spt");
     slicer.SetProjectFileName(dir / "p.spr");
     EXPECT_THROW(slicer.SliceFile(), EEngineError);
-    EXPECT_EQ(ReadFileBytes(dir / "p(part 2 of 2 ).spt"), PatternBytes(10));
+    EXPECT_EQ(ReadFile(dir / "p(part 2 of 2 ).spt"), Pattern(10));
     EXPECT_FALSE(FileExists(dir / "p.spr"));
     EXPECT_TRUE(FileExists(dir / "old.spr"));
 }
@@ -202,7 +202,7 @@ TEST(FileSlicer, RefusesToWriteOverItsSource) {
 TEST(FileSlicer, AnUnreadableSourceFailsAndLeavesNothing) {
     TTempDir dir;
     TFileSlicer slicer;
-    WriteFileBytes(dir / "source.bin", PatternBytes(100));
+    WriteFile(dir / "source.bin", Pattern(100));
     slicer.SetFileName(dir / "source.bin");
     DeleteFile(dir / "source.bin");
     EXPECT_THROW(slicer.SliceFile(), EInOutError);
@@ -212,7 +212,7 @@ TEST(FileSlicer, AnUnreadableSourceFailsAndLeavesNothing) {
 // A full disk: the slice runs in a child whose file-size limit is below the part size.
 TEST(FileSlicer, AFullDiskLeavesNothingAndNamesTheFile) {
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(100000));
+    WriteFile(dir / "source.bin", Pattern(100000));
     const std::string report = RunWithFileSizeLimit(30000, [&] {
         TFileSlicer slicer;
         slicer.SetFileName(dir / "source.bin");
@@ -224,10 +224,10 @@ TEST(FileSlicer, AFullDiskLeavesNothingAndNamesTheFile) {
 
 TEST(FileSlicer, ASourceThatShrankFailsAndLeavesNothing) {
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(20000));
+    WriteFile(dir / "source.bin", Pattern(20000));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
-    WriteFileBytes(dir / "source.bin", PatternBytes(5000));
+    WriteFile(dir / "source.bin", Pattern(5000));
     EXPECT_THROW(slicer.SliceFile(), EEngineError);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
 }
@@ -240,8 +240,8 @@ protected:
 TEST_F(SliceProgressTest, IsRoundedHalfToEvenAndASourceMayBeReadOnly) {
     SetDiskBufferSize(8192); // eight blocks: every eighth is a report
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(65536));
-    MakeReadOnly(dir / "source.bin");
+    WriteFile(dir / "source.bin", Pattern(65536));
+    SetReadOnly(dir / "source.bin", true);
     TFileSlicer slicer;
     std::vector<int> progress;
     slicer.SetOnProgress([&](TFileSlicer& s) { progress.push_back(s.Progress()); });

@@ -7,7 +7,7 @@
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
 #include "Sha256.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,7 +19,7 @@ namespace {
 
 // A project sliced from Bytes: dir/"Мой файл.bin" into dir/"Мой файлBin.spr" and its parts.
 std::string MakeProject(const TTempDir& Dir, const std::string& Bytes, int Parts) {
-    WriteFileBytes(Dir / "Мой файл.bin", Bytes);
+    WriteFile(Dir / "Мой файл.bin", Bytes);
     TFileSlicer slicer;
     slicer.SetFileName(Dir / "Мой файл.bin");
     slicer.SetPartsCount(Parts);
@@ -33,8 +33,8 @@ void WriteChecksums(const std::string& Project) {
     const TProject project = ReadProject(Project);
     std::vector<std::string> digests;
     for (const std::string& part : project.PartNames)
-        digests.push_back(Sha256Hex(ReadFileBytes(part)));
-    WriteFileBytes(ChecksumFileName(Project), FormatChecksumFile(project.PartNames, digests));
+        digests.push_back(Sha256Hex(ReadFile(part)));
+    WriteFile(ChecksumFileName(Project), FormatChecksumFile(project.PartNames, digests));
 }
 
 // How a join moves the bytes: through the buffer, hashed, when the project has checksums;
@@ -92,7 +92,7 @@ class RoundTripTest : public testing::TestWithParam<std::tuple<TRoundTripCase, T
 TEST_P(RoundTripTest, GivesBackTheOriginal) {
     const auto& [size, path] = GetParam();
     TTempDir dir;
-    const std::string original = PatternBytes(size.Size);
+    const std::string original = Pattern(size.Size);
     const std::string project = MakeProject(dir, original, size.Parts);
     const TCopyPathSetup setup(path, size.DiskBuffer);
     setup.Prepare(project);
@@ -110,7 +110,7 @@ TEST_P(RoundTripTest, GivesBackTheOriginal) {
     splicer.SetOutputDir(dir / "out");
     ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
 
-    EXPECT_EQ(ReadFileBytes(dir / "out/Мой файл.bin"), original);
+    EXPECT_EQ(ReadFile(dir / "out/Мой файл.bin"), original);
     EXPECT_EQ(std::filesystem::directory_iterator(dir / "out")->path().filename(), "Мой файл.bin");
     EXPECT_GE(progress.size(), static_cast<std::size_t>(size.Parts)) << "once per part at least";
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FileSplicer, ReportsEachMissingPartAndDoesNothing) {
     TTempDir dir;
-    const std::string project = MakeProject(dir, PatternBytes(10), 4);
+    const std::string project = MakeProject(dir, Pattern(10), 4);
     DeleteFile(dir / "Мой файлBin(part 2 of 4 ).spt");
     DeleteFile(dir / "Мой файлBin(part 4 of 4 ).spt");
     DeleteFile(dir / "Мой файл.bin");
@@ -153,7 +153,7 @@ TEST(FileSplicer, ReportsEachMissingPartAndDoesNothing) {
 
 TEST(FileSplicer, IgnoresWhatIsNotAnExistingSprFile) {
     TTempDir dir;
-    const std::string project = MakeProject(dir, PatternBytes(10), 2);
+    const std::string project = MakeProject(dir, Pattern(10), 2);
     std::filesystem::copy_file(project, dir / "x.SPR");
     TFileSplicer splicer;
     splicer.SetProjectFileName(dir / "x.SPR");
@@ -174,8 +174,8 @@ TEST(FileSplicer, OutputDirectoryEndsWithASlash) {
 
 TEST(FileSplicer, AMalformedProjectKeepsThePreviousOneWhole) {
     TTempDir dir;
-    const std::string good = MakeProject(dir, PatternBytes(10), 2);
-    WriteFileBytes(dir / "bad.spr", "../../etc/cron.d/x\r\n10\r\na.spt\r\n");
+    const std::string good = MakeProject(dir, Pattern(10), 2);
+    WriteFile(dir / "bad.spr", "../../etc/cron.d/x\r\n10\r\na.spt\r\n");
     TRecordingHooks hooks;
     TFileSplicer splicer;
     splicer.SetProjectFileName(good);
@@ -195,8 +195,8 @@ TEST(FileSplicer, AMalformedProjectKeepsThePreviousOneWhole) {
 class FailedSpliceTest : public testing::TestWithParam<TCopyPath> {
 protected:
     void SetUp() override {
-        project = MakeProject(dir, PatternBytes(3 * 4 * 8192), 3);
-        WriteFileBytes(dir / "Мой файл.bin", "old contents");
+        project = MakeProject(dir, Pattern(3 * 4 * 8192), 3);
+        WriteFile(dir / "Мой файл.bin", "old contents");
     }
     // Gives the project, as the test left its parts, the checksum file of the path, and
     // loads it.
@@ -206,7 +206,7 @@ protected:
         splicer.SetProjectFileName(project);
     }
     void ExpectOldTargetOnly() {
-        EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin"), "old contents");
+        EXPECT_EQ(ReadFile(dir / "Мой файл.bin"), "old contents");
         EXPECT_EQ(dir.Entries(), entries) << "no temporary or lock file left";
     }
     std::string Part(int N) const {
@@ -248,14 +248,14 @@ TEST_P(FailedSpliceTest, APartRemovedAfterLoadingFailsCleanly) {
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.Path(), Part(3));
     }
-    EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin"), "old contents");
+    EXPECT_EQ(ReadFile(dir / "Мой файл.bin"), "old contents");
     entries.erase(std::find(entries.begin(), entries.end(), ExtractFileName(Part(3))));
     EXPECT_EQ(dir.Entries(), entries);
 }
 
 // Checksums that match the short part: the size tells.
 TEST_P(FailedSpliceTest, ASizeMismatchIsAFailure) {
-    WriteFileBytes(Part(2), "short");
+    WriteFile(Part(2), "short");
     Load();
     try {
         splicer.SpliceFile();
@@ -276,7 +276,7 @@ TEST_P(FailedSpliceTest, ReplacesTheTargetWithAFreshFileKeepingItsMode) {
     const TRunResult result = splicer.SpliceFile();
     ::umask(oldMask);
     ASSERT_EQ(result, TRunResult::Done);
-    EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin"), PatternBytes(3 * 4 * 8192));
+    EXPECT_EQ(ReadFile(dir / "Мой файл.bin"), Pattern(3 * 4 * 8192));
     struct stat st {};
     ASSERT_EQ(::stat((dir / "Мой файл.bin").c_str(), &st), 0);
     EXPECT_NE(st.st_ino, before.st_ino) << "a fresh file, not the old one rewritten";
@@ -286,7 +286,7 @@ TEST_P(FailedSpliceTest, ReplacesTheTargetWithAFreshFileKeepingItsMode) {
 
 // The error comes while part 1 is copied: part 2, gone meanwhile, is never reached.
 TEST_P(FailedSpliceTest, PartsLongerThanTheRecordedSizeFailAtOnce) {
-    WriteFileBytes(Part(1), PatternBytes(1 << 20));
+    WriteFile(Part(1), Pattern(1 << 20));
     Load();
     std::vector<int> progress;
     splicer.SetOnProgress([&](TFileSplicer& s) { progress.push_back(s.Progress()); });
@@ -312,12 +312,12 @@ TEST_P(FailedSpliceTest, AFullDiskKeepsTheOldTarget) {
 
 TEST_P(FailedSpliceTest, RefusesATargetThatIsPartOfTheProject) {
     Load();
-    WriteFileBytes(project, "Мой файлBin(part 2 of 3 ).spt\r\n98304\r\n"
-                            "Мой файлBin(part 1 of 3 ).spt\r\nМой файлBin(part 2 of 3 ).spt\r\n"
-                            "Мой файлBin(part 3 of 3 ).spt\r\n");
+    WriteFile(project, "Мой файлBin(part 2 of 3 ).spt\r\n98304\r\n"
+                       "Мой файлBin(part 1 of 3 ).spt\r\nМой файлBin(part 2 of 3 ).spt\r\n"
+                       "Мой файлBin(part 3 of 3 ).spt\r\n");
     splicer.SetProjectFileName(project);
     EXPECT_THROW(splicer.SpliceFile(), EEngineError);
-    EXPECT_EQ(ReadFileBytes(Part(2)), PatternBytes(98304).substr(32768, 32768));
+    EXPECT_EQ(ReadFile(Part(2)), Pattern(98304).substr(32768, 32768));
     ExpectOldTargetOnly();
 }
 
@@ -326,11 +326,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, FailedSpliceTest, testing::ValuesIn(CopyPaths),
 
 TEST(FileSplicer, ARecordedSizeOfZeroWithoutPartsGivesAnEmptyFile) {
     TTempDir dir;
-    WriteFileBytes(dir / "p.spr", "empty.bin\r\n0\r\n");
+    WriteFile(dir / "p.spr", "empty.bin\r\n0\r\n");
     TFileSplicer splicer;
     splicer.SetProjectFileName(dir / "p.spr");
     ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
-    EXPECT_EQ(ReadFileBytes(dir / "empty.bin"), "");
+    EXPECT_EQ(ReadFile(dir / "empty.bin"), "");
 }
 
 // A part changed after slicing, found while it is copied.
@@ -346,13 +346,13 @@ class DamagedProjectTest : public testing::Test {
 protected:
     void Make(const TDamageCase& Damage) {
         SetDiskBufferSize(Damage.DiskBuffer);
-        project = MakeProject(dir, PatternBytes(3 * 4 * 8192), 3);
+        project = MakeProject(dir, Pattern(3 * 4 * 8192), 3);
         WriteChecksums(project);
-        WriteFileBytes(dir / "Мой файл.bin", "old contents");
+        WriteFile(dir / "Мой файл.bin", "old contents");
         part = dir / ("Мой файлBin(part " + std::to_string(Damage.Part) + " of 3 ).spt");
-        std::string bytes = ReadFileBytes(part);
+        std::string bytes = ReadFile(part);
         bytes[Damage.Offset >= 0 ? Damage.Offset : bytes.size() + Damage.Offset] ^= 0x10;
-        WriteFileBytes(part, bytes);
+        WriteFile(part, bytes);
     }
     void TearDown() override { SetDiskBufferSize(0); }
 
@@ -384,15 +384,15 @@ TEST_P(DamagedPartTest, IsNamedAndNothingIsJoined) {
     EXPECT_EQ(splicer.DamagedPart(), std::size_t(GetParam().Part - 1));
     ASSERT_FALSE(progress.empty());
     EXPECT_LE(progress.back(), (GetParam().Part * 100 + 2) / 3) << "no part after it read";
-    EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin"), "old contents");
+    EXPECT_EQ(ReadFile(dir / "Мой файл.bin"), "old contents");
     EXPECT_EQ(dir.Entries(), entries);
     EXPECT_TRUE(hooks.Messages.empty());
 
     // Put right, the part joins; the mark goes with the new run.
-    WriteFileBytes(part, PatternBytes(98304).substr((GetParam().Part - 1) * 32768, 32768));
+    WriteFile(part, Pattern(98304).substr((GetParam().Part - 1) * 32768, 32768));
     ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
     EXPECT_FALSE(splicer.DamagedPart());
-    EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin"), PatternBytes(98304));
+    EXPECT_EQ(ReadFile(dir / "Мой файл.bin"), Pattern(98304));
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedPartTest,
@@ -404,14 +404,14 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedPartTest,
 
 TEST_F(DamagedProjectTest, WithoutVerificationJoinsAsItIs) {
     Make({"MiddleOfPartTwo", 2, 16000, 0});
-    const std::string damaged = ReadFileBytes(dir / "Мой файлBin(part 1 of 3 ).spt") +
-                                ReadFileBytes(dir / "Мой файлBin(part 2 of 3 ).spt") +
-                                ReadFileBytes(dir / "Мой файлBin(part 3 of 3 ).spt");
+    const std::string damaged = ReadFile(dir / "Мой файлBin(part 1 of 3 ).spt") +
+                                ReadFile(dir / "Мой файлBin(part 2 of 3 ).spt") +
+                                ReadFile(dir / "Мой файлBin(part 3 of 3 ).spt");
     splicer.SetVerify(false);
     splicer.SetProjectFileName(project);
     EXPECT_FALSE(splicer.Verifies());
     ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
-    EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin"), damaged);
+    EXPECT_EQ(ReadFile(dir / "Мой файл.bin"), damaged);
     EXPECT_FALSE(splicer.DamagedPart());
 }
 
@@ -428,11 +428,11 @@ class UnusableChecksumsTest : public testing::TestWithParam<TUnusableChecksumsCa
 
 TEST_P(UnusableChecksumsTest, WarnsThenJoinsUnchecked) {
     TTempDir dir;
-    const std::string project = MakeProject(dir, PatternBytes(1000), 3);
+    const std::string project = MakeProject(dir, Pattern(1000), 3);
     const std::string file = ChecksumFileName(project);
     DeleteFile(file);
     GetParam().Make(file);
-    WriteFileBytes(dir / "Мой файлBin(part 2 of 3 ).spt", PatternBytes(334).replace(5, 1, "!"));
+    WriteFile(dir / "Мой файлBin(part 2 of 3 ).spt", Pattern(334).replace(5, 1, "!"));
 
     TRecordingHooks hooks;
     TFileSplicer splicer;
@@ -450,7 +450,7 @@ TEST_P(UnusableChecksumsTest, WarnsThenJoinsUnchecked) {
     }
     EXPECT_FALSE(splicer.Verifies());
     ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
-    EXPECT_EQ(ReadFileBytes(dir / "Мой файл.bin").size(), 1000u);
+    EXPECT_EQ(ReadFile(dir / "Мой файл.bin").size(), 1000u);
     EXPECT_EQ(hooks.Messages.size(), GetParam().Verify ? 1u : 0u);
 }
 
@@ -458,19 +458,19 @@ INSTANTIATE_TEST_SUITE_P(
     Files, UnusableChecksumsTest,
     testing::Values(
         TUnusableChecksumsCase{"Malformed",
-                               [](const std::string& File) { WriteFileBytes(File, "garbage\n"); },
+                               [](const std::string& File) { WriteFile(File, "garbage\n"); },
                                " испорчен: ", true},
         TUnusableChecksumsCase{"NamesOtherParts",
                                [](const std::string& File) {
-                                   WriteFileBytes(File, std::string(64, 'a') + "  other.spt\n");
+                                   WriteFile(File, std::string(64, 'a') + "  other.spt\n");
                                },
                                " испорчен: ", true},
         TUnusableChecksumsCase{
             "ADirectory", [](const std::string& File) { std::filesystem::create_directory(File); },
             " не читается: ", true},
         TUnusableChecksumsCase{"MalformedVerificationOff",
-                               [](const std::string& File) { WriteFileBytes(File, "garbage\n"); },
-                               "", false}),
+                               [](const std::string& File) { WriteFile(File, "garbage\n"); }, "",
+                               false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A project on another file system than the output directory: the kernel refuses to copy
@@ -486,8 +486,8 @@ TEST(FileSplicer, JoinsAcrossFileSystems) {
     char pattern[] = "/dev/shm/fileslicer-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string folder = std::string(pattern) + "/";
-    const std::string original = PatternBytes(300000);
-    WriteFileBytes(folder + "a.bin", original);
+    const std::string original = Pattern(300000);
+    WriteFile(folder + "a.bin", original);
     TFileSplicer splicer;
     {
         TFileSlicer slicer;
@@ -501,7 +501,7 @@ TEST(FileSplicer, JoinsAcrossFileSystems) {
     const TRunResult result = splicer.SpliceFile();
     std::filesystem::remove_all(folder);
     ASSERT_EQ(result, TRunResult::Done);
-    EXPECT_EQ(ReadFileBytes(dir / "a.bin"), original);
+    EXPECT_EQ(ReadFile(dir / "a.bin"), original);
 }
 
 } // namespace

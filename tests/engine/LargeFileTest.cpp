@@ -1,7 +1,7 @@
 #include "FileService.h"
 #include "FileSlicer.h"
 #include "FileSplicer.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

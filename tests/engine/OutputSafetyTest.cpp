@@ -6,7 +6,7 @@
 #include "FileSlicer.h"
 #include "FileSplicer.h"
 #include "RecordingHooks.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ enum class TObject { Link, Fifo, Directory, LinkToDevice };
 void MakeObject(const TTempDir& Dir, const std::string& Path, TObject Object) {
     switch (Object) {
     case TObject::Link:
-        WriteFileBytes(Dir / "victim", "precious");
+        WriteFile(Dir / "victim", "precious");
         fs::create_symlink(Dir / "victim", Path);
         break;
     case TObject::Fifo:
@@ -49,7 +49,7 @@ void ExpectObjectUntouched(const TTempDir& Dir, const std::string& Path, TObject
     case TObject::LinkToDevice:
         EXPECT_TRUE(fs::is_symlink(status));
         if (Object == TObject::Link) {
-            EXPECT_EQ(ReadFileBytes(Dir / "victim"), "precious");
+            EXPECT_EQ(ReadFile(Dir / "victim"), "precious");
         }
         break;
     case TObject::Fifo:
@@ -77,7 +77,7 @@ class OutputObjectTest : public testing::TestWithParam<TOutputCase> {};
 TEST_P(OutputObjectTest, IsRefusedAtOnceAndLeftAsItWas) {
     const TOutputCase& c = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(20000));
+    WriteFile(dir / "source.bin", Pattern(20000));
     TFileSplicer splicer;
     if (c.Join) {
         TFileSlicer slicer;
@@ -139,7 +139,7 @@ class InputObjectTest : public testing::TestWithParam<TInputCase> {};
 TEST_P(InputObjectTest, IsRefusedAtOnce) {
     const TInputCase& c = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(20000));
+    WriteFile(dir / "source.bin", Pattern(20000));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     TFileSplicer splicer;
@@ -185,19 +185,19 @@ TEST(OutputObjects, AProjectFileThatIsAFifoIsRefusedAtOnce) {
 
 TEST(OutputObjects, ExistingOutputsListsWhatSlicingWouldReplace) {
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(10));
-    WriteFileBytes(dir / "sourceBin.spr", "old");
-    WriteFileBytes(dir / Part2, "old part");
-    WriteFileBytes(dir / "sourceBin(part 3 of 3 ).spt", "not an output of 2 parts");
-    WriteFileBytes(dir / Checksums, "old checksums");
+    WriteFile(dir / "source.bin", Pattern(10));
+    WriteFile(dir / "sourceBin.spr", "old");
+    WriteFile(dir / Part2, "old part");
+    WriteFile(dir / "sourceBin(part 3 of 3 ).spt", "not an output of 2 parts");
+    WriteFile(dir / Checksums, "old checksums");
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     EXPECT_EQ(slicer.ExistingOutputs(),
               (std::vector<std::string>{dir / "sourceBin.spr", dir / Part2, dir / Checksums}));
     EXPECT_NO_THROW(slicer.CheckOutputsArePlainFiles());
     ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
-    EXPECT_EQ(ReadFileBytes(dir / Part2), PatternBytes(10).substr(5));
-    EXPECT_NE(ReadFileBytes(dir / Checksums), "old checksums");
+    EXPECT_EQ(ReadFile(dir / Part2), Pattern(10).substr(5));
+    EXPECT_NE(ReadFile(dir / Checksums), "old checksums");
 }
 
 mode_t ModeOf(const std::string& Path) {
@@ -230,7 +230,7 @@ class OutputModeTest : public testing::TestWithParam<TModeCase> {};
 TEST_P(OutputModeTest, OutputsTakeTheSourceModeMaskedByTheUmask) {
     const TModeCase& c = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(100));
+    WriteFile(dir / "source.bin", Pattern(100));
     ASSERT_EQ(::chmod((dir / "source.bin").c_str(), c.Source), 0);
     const TUmask mask(c.Umask);
     TFileSlicer slicer;
@@ -259,7 +259,7 @@ TEST(OutputModes, AReplacedTargetKeepsItsOwnerWhenRunAsRoot) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another user";
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(100));
+    WriteFile(dir / "source.bin", Pattern(100));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);

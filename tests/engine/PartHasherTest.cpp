@@ -1,6 +1,6 @@
 #include "PartHasher.h"
 #include "Sha256.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,7 +37,7 @@ TEST_P(PartHasherTest, DigestsEqualOneShotHashing) {
     TPartHasher hasher;
     int turn = 0;
     for (std::int64_t partSize : PartSizes(static_cast<std::int64_t>(blockSize))) {
-        const std::string part = PatternBytes(partSize + 13).substr(13);
+        const std::string part = Pattern(partSize + 13).substr(13);
         hasher.BeginPart();
         for (std::size_t at = 0; at < part.size(); at += blockSize) {
             std::vector<char>& buffer = buffers[turn++ % bufferCount];
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, PartHasherTest,
                          HasherCaseName);
 
 TEST(PartHasherLifeTest, BeginPartDropsAnUnfinishedPart) {
-    const std::string block = PatternBytes(70000);
+    const std::string block = Pattern(70000);
     TPartHasher hasher;
     hasher.Hash(block.data(), block.size());
     hasher.BeginPart();
@@ -71,7 +71,7 @@ TEST(PartHasherLifeTest, BeginPartDropsAnUnfinishedPart) {
 }
 
 TEST(PartHasherLifeTest, DestroyedWithABlockInHandFinishesIt) {
-    const std::string block = PatternBytes(1 << 16);
+    const std::string block = Pattern(1 << 16);
     for (int i = 0; i < 20; ++i) {
         TPartHasher hasher;
         hasher.Hash(block.data(), block.size());

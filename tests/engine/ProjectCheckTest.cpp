@@ -2,7 +2,7 @@
 #include "ChecksumFile.h"
 #include "ProjectFile.h"
 #include "Sha256.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -22,11 +22,11 @@ protected:
         const std::int64_t sizes[] = {1000, 2500000, 0};
         std::vector<std::string> digests;
         for (std::size_t i = 0; i < Parts.size(); ++i) {
-            const std::string bytes = PatternBytes(sizes[i]);
-            WriteFileBytes(Parts[i], bytes);
+            const std::string bytes = Pattern(sizes[i]);
+            WriteFile(Parts[i], bytes);
             digests.push_back(Sha256Hex(bytes));
         }
-        WriteFileBytes(ChecksumFileName(Project), FormatChecksumFile(Parts, digests));
+        WriteFile(ChecksumFileName(Project), FormatChecksumFile(Parts, digests));
     }
 
     TProjectCheck Check() const { return CheckProject(Project, Parts, nullptr, NoStop); }
@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                    Missing},
         TPartFault{"OneBitFlipped",
                    [](const std::string& Part) {
-                       std::string bytes = ReadFileBytes(Part);
+                       std::string bytes = ReadFile(Part);
                        bytes[1234567] ^= 0x10;
-                       WriteFileBytes(Part, bytes);
+                       WriteFile(Part, bytes);
                    },
                    Damaged},
         TPartFault{"Truncated", [](const std::string& Part) { fs::resize_file(Part, 2499999); },
@@ -127,7 +127,7 @@ class ProjectCheckWithoutChecksumsTest : public ProjectCheckTest,
 
 TEST_P(ProjectCheckWithoutChecksumsTest, ChecksPresenceOnly) {
     GetParam().Apply(ChecksumFileName(Project));
-    WriteFileBytes(Parts[0], "not what was hashed");
+    WriteFile(Parts[0], "not what was hashed");
     fs::remove(Parts[2]);
     const TProjectCheck check = Check();
     EXPECT_EQ(check.Checksums.State, GetParam().Expected);
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    TChecksumState::Absent},
                     TChecksumFault{
                         "Malformed",
-                        [](const std::string& Path) { WriteFileBytes(Path, "not a digest\n"); },
+                        [](const std::string& Path) { WriteFile(Path, "not a digest\n"); },
                         TChecksumState::Malformed},
                     TChecksumFault{"Unreadable",
                                    [](const std::string& Path) {

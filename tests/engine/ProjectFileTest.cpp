@@ -1,6 +1,6 @@
 #include "ProjectFile.h"
 #include "Errors.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -78,9 +78,9 @@ TEST(ProjectFile, WritesCrLfLinesAndReadsThemBack) {
     const TFileNameList parts = MakePartNames(project, 2);
     WriteProjectFile(project, "/elsewhere/Документы 2026.zip", 3540 * 1024, parts);
 
-    EXPECT_EQ(ReadFileBytes(project), "Документы 2026.zip\r\n3624960\r\n"
-                                      "Мой проект(part 1 of 2 ).spt\r\n"
-                                      "Мой проект(part 2 of 2 ).spt\r\n");
+    EXPECT_EQ(ReadFile(project), "Документы 2026.zip\r\n3624960\r\n"
+                                 "Мой проект(part 1 of 2 ).spt\r\n"
+                                 "Мой проект(part 2 of 2 ).spt\r\n");
     const TProject read = ReadProject(project);
     EXPECT_EQ(read.FileName, "Документы 2026.zip");
     EXPECT_EQ(read.FileSize, 3624960);
@@ -89,14 +89,14 @@ TEST(ProjectFile, WritesCrLfLinesAndReadsThemBack) {
 
 TEST(ProjectFile, ReadsLfEndingsEmptyPartLinesAndStopsAtCtrlZ) {
     TTempDir dir;
-    WriteFileBytes(dir / "p.spr", "a.bin\n10\np1.spt\r\n\np2.spt\x1ajunk\r\nmore\r\n");
+    WriteFile(dir / "p.spr", "a.bin\n10\np1.spt\r\n\np2.spt\x1ajunk\r\nmore\r\n");
     const TProject read = ReadProject(dir / "p.spr");
     EXPECT_EQ(read.PartNames, (TFileNameList{dir / "p1.spt", dir.Path(), dir / "p2.spt"}));
 
-    WriteFileBytes(dir / "q.spr", "a.bin\r\n10\r\n");
+    WriteFile(dir / "q.spr", "a.bin\r\n10\r\n");
     EXPECT_TRUE(ReadProject(dir / "q.spr").PartNames.empty());
 
-    WriteFileBytes(dir / "r.spr", "a.bin\r\n10\r\nlast.spt\r");
+    WriteFile(dir / "r.spr", "a.bin\r\n10\r\nlast.spt\r");
     EXPECT_EQ(ReadProject(dir / "r.spr").PartNames, TFileNameList{dir / "last.spt"});
 }
 
@@ -120,7 +120,7 @@ class MalformedProjectTest : public testing::TestWithParam<TBadProjectCase> {};
 
 TEST_P(MalformedProjectTest, IsRefused) {
     TTempDir dir;
-    WriteFileBytes(dir / "p.spr", GetParam().Text);
+    WriteFile(dir / "p.spr", GetParam().Text);
     EXPECT_THROW(ReadProject(dir / "p.spr"), EEngineError);
 }
 

@@ -2,7 +2,7 @@
 #include "FileSlicer.h"
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ class UnholdableNameTest : public testing::TestWithParam<TNameCase> {};
 TEST_P(UnholdableNameTest, IsRefusedBeforeAnythingIsCreated) {
     const TNameCase& c = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / c.Source, PatternBytes(10));
+    WriteFile(dir / c.Source, Pattern(10));
     TRecordingHooks hooks;
     TFileSlicer slicer;
     slicer.SetFileName(dir / c.Source);

@@ -1,9 +1,9 @@
-#include "RunAsNobody.h"
 #include "Errors.h"
 #include "FileSplicer.h"
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
-#include "TestSupport.h"
+#include "RunAsNobody.h"
+#include "TestFiles.h"
 #include "TextEncoding.h"
 
 #include <cstring>
@@ -34,14 +34,14 @@ std::string ErrorOf(const std::function<void()>& Action) {
 TEST(ProjectReader, RefusesOversizedProjectsWithoutReadingThem) {
     TTempDir dir;
     // 64 MiB of blank lines, sparse: refused from its size alone.
-    WriteFileBytes(dir / "sparse.spr", "x.bin\r\n1\r\n");
+    WriteFile(dir / "sparse.spr", "x.bin\r\n1\r\n");
     std::filesystem::resize_file(dir / "sparse.spr", 64 << 20);
     // Written out, one line end over the cap.
-    WriteFileBytes(dir / "blank.spr", "x.bin\r\n1\r\n" + Repeat("\r\n", MaxProjectFileSize / 2));
+    WriteFile(dir / "blank.spr", "x.bin\r\n1\r\n" + Repeat("\r\n", MaxProjectFileSize / 2));
     // The most parts a project may list, each line as short as it gets.
     const std::string most = "x.bin\r\n1\r\n" + Repeat("\n", MaxProjectParts);
-    WriteFileBytes(dir / "most.spr", most);
-    WriteFileBytes(dir / "many.spr", most + "\n");
+    WriteFile(dir / "most.spr", most);
+    WriteFile(dir / "many.spr", most + "\n");
 
     for (const char* name : {"sparse.spr", "blank.spr"})
         EXPECT_EQ(ErrorOf([&] { ReadProject(dir / name); }),
@@ -54,7 +54,7 @@ TEST(ProjectReader, RefusesOversizedProjectsWithoutReadingThem) {
 
 TEST(ProjectReader, TextAfterByte26IsNeverParsed) {
     TTempDir dir;
-    WriteFileBytes(dir / "p.spr", "x.bin\r\n1\r\na.spt\r\n\x1a" + Repeat("\x01\r\n", 1000));
+    WriteFile(dir / "p.spr", "x.bin\r\n1\r\na.spt\r\n\x1a" + Repeat("\x01\r\n", 1000));
     EXPECT_EQ(ReadProject(dir / "p.spr").PartNames, TFileNameList{dir / "a.spt"});
 }
 
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProjectReader, AnUnreadableProjectNamesTheSystemsReason) {
     TTempDir dir;
     std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
-    WriteFileBytes(dir / "p.spr", "x.bin\r\n1\r\n");
+    WriteFile(dir / "p.spr", "x.bin\r\n1\r\n");
     std::filesystem::permissions(dir / "p.spr", std::filesystem::perms::owner_write);
     EXPECT_EQ(RunAsNobody([&] {
                   ReadProject(dir / "p.spr");
@@ -120,12 +120,12 @@ const std::string Utf8Name = "Отчёт";
 
 TEST(ProjectReader, AWindowsProjectLoadsFindsItsUtf8PartsAndJoinsToAUtf8Name) {
     TTempDir dir;
-    const std::string data = PatternBytes(1001);
-    WriteFileBytes(dir / "ОтчётZip.spr", WindowsName + ".zip\r\n1001\r\n" + WindowsName +
-                                             "Zip(part 1 of 2 ).spt\r\n" + WindowsName +
-                                             "Zip(part 2 of 2 ).spt\r\n");
-    WriteFileBytes(dir / "ОтчётZip(part 1 of 2 ).spt", data.substr(0, 501));
-    WriteFileBytes(dir / "ОтчётZip(part 2 of 2 ).spt", data.substr(501));
+    const std::string data = Pattern(1001);
+    WriteFile(dir / "ОтчётZip.spr", WindowsName + ".zip\r\n1001\r\n" + WindowsName +
+                                        "Zip(part 1 of 2 ).spt\r\n" + WindowsName +
+                                        "Zip(part 2 of 2 ).spt\r\n");
+    WriteFile(dir / "ОтчётZip(part 1 of 2 ).spt", data.substr(0, 501));
+    WriteFile(dir / "ОтчётZip(part 2 of 2 ).spt", data.substr(501));
     std::filesystem::create_directory(dir / "out");
 
     TRecordingHooks hooks;
@@ -137,7 +137,7 @@ TEST(ProjectReader, AWindowsProjectLoadsFindsItsUtf8PartsAndJoinsToAUtf8Name) {
     EXPECT_EQ(splicer.FilesFound(), (TFilesFound{true, true}));
     splicer.SetOutputDir(dir / "out");
     ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
-    EXPECT_EQ(ReadFileBytes(dir / "out/Отчёт.zip"), data);
+    EXPECT_EQ(ReadFile(dir / "out/Отчёт.zip"), data);
     EXPECT_TRUE(hooks.Messages.empty());
 }
 

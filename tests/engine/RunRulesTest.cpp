@@ -12,7 +12,7 @@
 #include "RunMessages.h"
 #include "SliceRun.h"
 #include "SpliceRun.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +139,7 @@ std::vector<TRecordedMessage> Expected(const std::vector<TExpectedMessage>& Mess
 
 // Slices old.bin into p.spr with three parts: the project a new slice may replace.
 void MakeOldProject(const TTempDir& Dir) {
-    WriteFileBytes(Dir / "old.bin", "old");
+    WriteFile(Dir / "old.bin", "old");
     TFileSlicer slicer;
     slicer.SetFileName(Dir / "old.bin");
     slicer.SetPartsCount(3);
@@ -170,7 +170,7 @@ class SliceRunTest : public testing::TestWithParam<TSliceStart> {};
 TEST_P(SliceRunTest, AsksAndRefusesBeforeTheRun) {
     const TSliceStart& row = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / "data.bin", PatternBytes(10));
+    WriteFile(dir / "data.bin", Pattern(10));
     row.Before(dir);
     TFileSlicer slicer;
     slicer.SetFileName(dir / "data.bin");
@@ -181,7 +181,7 @@ TEST_P(SliceRunTest, AsksAndRefusesBeforeTheRun) {
     EXPECT_EQ(PrepareSliceRun(slicer), row.Expected);
     EXPECT_EQ(hooks.Messages, Expected(row.Messages, dir.Path()));
     EXPECT_EQ(dir.Entries(), row.Left);
-    EXPECT_EQ(ReadFileBytes(dir / "data.bin"), PatternBytes(10));
+    EXPECT_EQ(ReadFile(dir / "data.bin"), Pattern(10));
 }
 
 const TExpectedMessage ReplaceQuestion{Question, "Проект {dir}p.spr уже существует. Заменить его?"};
@@ -202,17 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TRunStart::Go,
                     {ReplaceQuestion},
                     OldProject},
-        TSliceStart{
-            "UnreadableOldProjectAskedAbout",
-            [](const TTempDir& Dir) { WriteFileBytes(Dir / "p.spr", "../data.bin\r\n10\r\n"); },
-            {true},
-            TRunStart::Go,
-            {ReplaceQuestion},
-            {"data.bin", "p.spr"}},
+        TSliceStart{"UnreadableOldProjectAskedAbout",
+                    [](const TTempDir& Dir) { WriteFile(Dir / "p.spr", "../data.bin\r\n10\r\n"); },
+                    {true},
+                    TRunStart::Go,
+                    {ReplaceQuestion},
+                    {"data.bin", "p.spr"}},
         TSliceStart{"PartsWithoutAProjectAskedAboutByName",
                     [](const TTempDir& Dir) {
-                        WriteFileBytes(Dir / "p(part 1 of 2 ).spt", "a");
-                        WriteFileBytes(Dir / "p(part 2 of 2 ).spt", "b");
+                        WriteFile(Dir / "p(part 1 of 2 ).spt", "a");
+                        WriteFile(Dir / "p(part 2 of 2 ).spt", "b");
                     },
                     {false},
                     TRunStart::Declined,
@@ -220,15 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "существуют. Заменить их?"}},
                     {"data.bin", "p(part 1 of 2 ).spt", "p(part 2 of 2 ).spt"}},
         TSliceStart{"OnePartAskedAbout",
-                    [](const TTempDir& Dir) { WriteFileBytes(Dir / "p(part 2 of 2 ).spt", "b"); },
+                    [](const TTempDir& Dir) { WriteFile(Dir / "p(part 2 of 2 ).spt", "b"); },
                     {true},
                     TRunStart::Go,
                     {{Question, "Файл {dir}p(part 2 of 2 ).spt уже существует. Заменить его?"}},
                     {"data.bin", "p(part 2 of 2 ).spt"}},
         TSliceStart{"ReadOnlyPartWithoutAProject",
                     [](const TTempDir& Dir) {
-                        WriteFileBytes(Dir / "p(part 1 of 2 ).spt", "a");
-                        MakeReadOnly(Dir / "p(part 1 of 2 ).spt");
+                        WriteFile(Dir / "p(part 1 of 2 ).spt", "a");
+                        SetReadOnly(Dir / "p(part 1 of 2 ).spt", true);
                     },
                     {true},
                     TRunStart::Refused,
@@ -239,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSliceStart{"OldProjectWithAReadOnlyPart",
                     [](const TTempDir& Dir) {
                         MakeOldProject(Dir);
-                        MakeReadOnly(Dir / "p(part 2 of 3 ).spt");
+                        SetReadOnly(Dir / "p(part 2 of 3 ).spt", true);
                     },
                     {true},
                     TRunStart::Refused,
@@ -247,15 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {Warning, "Невозможно перезаписать проект {dir}p.spr имеющий файлы с "
                                "атрибутом Только чтение"}},
                     OldProject},
-        TSliceStart{"OldProjectListingTheSource",
-                    [](const TTempDir& Dir) {
-                        WriteFileBytes(Dir / "p.spr", "data.bin\r\n10\r\ndata.bin\r\n");
-                    },
-                    {true},
-                    TRunStart::Refused,
-                    {{Error, "Невозможно разделить файл {dir}data.bin: файл {dir}data.bin "
-                             "совпадает с разделяемым файлом"}},
-                    {"data.bin", "p.spr"}},
+        TSliceStart{
+            "OldProjectListingTheSource",
+            [](const TTempDir& Dir) { WriteFile(Dir / "p.spr", "data.bin\r\n10\r\ndata.bin\r\n"); },
+            {true},
+            TRunStart::Refused,
+            {{Error, "Невозможно разделить файл {dir}data.bin: файл {dir}data.bin "
+                     "совпадает с разделяемым файлом"}},
+            {"data.bin", "p.spr"}},
         TSliceStart{"PartThatIsTheSource",
                     [](const TTempDir& Dir) {
                         std::filesystem::create_hard_link(Dir / "data.bin",
@@ -284,8 +282,8 @@ class SliceOutputObjectTest : public testing::TestWithParam<TOutputObject> {};
 TEST_P(SliceOutputObjectTest, IsRefusedBeforeTheQuestion) {
     const TOutputObject& row = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / "data.bin", PatternBytes(10));
-    WriteFileBytes(dir / "victim", "precious");
+    WriteFile(dir / "data.bin", Pattern(10));
+    WriteFile(dir / "victim", "precious");
     const std::string output = dir / row.Output;
     if (row.Type == S_IFLNK)
         std::filesystem::create_symlink(dir / "victim", output);
@@ -302,7 +300,7 @@ TEST_P(SliceOutputObjectTest, IsRefusedBeforeTheQuestion) {
     EXPECT_EQ(PrepareSliceRun(slicer), TRunStart::Refused);
     EXPECT_EQ(hooks.Messages, (std::vector<TRecordedMessage>{
                                   {output + ": " + NotAPlainFileReason(row.Type), Error}}));
-    EXPECT_EQ(ReadFileBytes(dir / "victim"), "precious");
+    EXPECT_EQ(ReadFile(dir / "victim"), "precious");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"data.bin", row.Output, "victim"}));
 }
 
@@ -329,7 +327,7 @@ class SliceReplacementTest : public testing::TestWithParam<TReplacement> {};
 
 void MakeOldProjectWithChecksums(const TTempDir& Dir) {
     MakeOldProject(Dir);
-    WriteFileBytes(Dir / "p.spr.sha256", "old checksums");
+    WriteFile(Dir / "p.spr.sha256", "old checksums");
 }
 
 // The whole click: the question answered Yes, then the run; the old project goes only when
@@ -337,9 +335,9 @@ void MakeOldProjectWithChecksums(const TTempDir& Dir) {
 TEST_P(SliceReplacementTest, OldProjectGoesOnlyOnceTheNewOneIsComplete) {
     const TReplacement& row = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / "data.bin", PatternBytes(10));
+    WriteFile(dir / "data.bin", Pattern(10));
     row.Before(dir);
-    const std::string oldProject = FileExists(dir / "p.spr") ? ReadFileBytes(dir / "p.spr") : "";
+    const std::string oldProject = FileExists(dir / "p.spr") ? ReadFile(dir / "p.spr") : "";
     TFileSlicer slicer;
     slicer.SetFileName(dir / "data.bin");
     slicer.SetProjectFileName(dir / "p.spr");
@@ -350,7 +348,7 @@ TEST_P(SliceReplacementTest, OldProjectGoesOnlyOnceTheNewOneIsComplete) {
         if (row.Expected == TRunResult::Cancelled)
             Sender.Cancel();
         if (row.Expected == TRunResult::NotDone) // the source changes: the run fails
-            WriteFileBytes(dir / "data.bin", PatternBytes(11));
+            WriteFile(dir / "data.bin", Pattern(11));
     });
 
     if (row.Expected == TRunResult::NotDone) {
@@ -363,7 +361,7 @@ TEST_P(SliceReplacementTest, OldProjectGoesOnlyOnceTheNewOneIsComplete) {
     if (row.Expected == TRunResult::Done)
         EXPECT_EQ(ReadProject(dir / "p.spr").PartNames, slicer.PartNames());
     else
-        EXPECT_EQ(ReadFileBytes(dir / "p.spr"), oldProject);
+        EXPECT_EQ(ReadFile(dir / "p.spr"), oldProject);
 }
 
 const std::vector<std::string> NewProject{
@@ -386,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  With(OldProject, "p.spr.sha256")},
                     TReplacement{"OldPartsUnderTheNewNamesAreReplaced",
                                  [](const TTempDir& Dir) {
-                                     WriteFileBytes(Dir / "old.bin", "old");
+                                     WriteFile(Dir / "old.bin", "old");
                                      TFileSlicer slicer;
                                      slicer.SetFileName(Dir / "old.bin");
                                      slicer.SetProjectFileName(Dir / "p.spr");
@@ -395,10 +393,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  TRunResult::Done, NewProject},
                     TReplacement{"UnreadableProjectIsReplacedAlone",
                                  [](const TTempDir& Dir) {
-                                     WriteFileBytes(Dir / "p.spr",
-                                                    "../data.bin\r\n10\r\nold.bin\r\n");
-                                     WriteFileBytes(Dir / "old.bin", "old");
-                                     WriteFileBytes(Dir / "p.spr.sha256", "old checksums");
+                                     WriteFile(Dir / "p.spr", "../data.bin\r\n10\r\nold.bin\r\n");
+                                     WriteFile(Dir / "old.bin", "old");
+                                     WriteFile(Dir / "p.spr.sha256", "old checksums");
                                  },
                                  TRunResult::Done, With(NewProject, "p.spr.sha256")}),
     [](const auto& Info) { return std::string(Info.param.Name); });
@@ -422,7 +419,7 @@ class SpliceRunTest : public testing::TestWithParam<TSpliceStart> {};
 TEST_P(SpliceRunTest, AsksAndRefusesBeforeTheRun) {
     const TSpliceStart& row = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / "data.bin", PatternBytes(10));
+    WriteFile(dir / "data.bin", Pattern(10));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "data.bin");
     slicer.SetProjectFileName(dir / "p.spr");
@@ -438,7 +435,7 @@ TEST_P(SpliceRunTest, AsksAndRefusesBeforeTheRun) {
     EXPECT_EQ(PrepareSpliceRun(splicer), row.Expected);
     EXPECT_EQ(hooks.Messages, Expected(row.Messages, dir.Path()));
     if (row.TargetAfter)
-        EXPECT_EQ(ReadFileBytes(splicer.TargetFileName()), row.TargetAfter);
+        EXPECT_EQ(ReadFile(splicer.TargetFileName()), row.TargetAfter);
     else
         EXPECT_FALSE(std::filesystem::exists(splicer.TargetFileName()));
     EXPECT_EQ(dir.Entries(),
@@ -447,7 +444,7 @@ TEST_P(SpliceRunTest, AsksAndRefusesBeforeTheRun) {
 }
 
 void OldTarget(const TTempDir& Dir) {
-    WriteFileBytes(Dir / "out/data.bin", "old");
+    WriteFile(Dir / "out/data.bin", "old");
 }
 
 const TExpectedMessage ReplaceTarget{Question,
@@ -474,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSpliceStart{"ReadOnlyTarget",
                      [](const TTempDir& Dir) {
                          OldTarget(Dir);
-                         MakeReadOnly(Dir / "out/data.bin");
+                         SetReadOnly(Dir / "out/data.bin", true);
                      },
                      "out",
                      {true},
@@ -485,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "old"},
         TSpliceStart{"LinkAtTheTarget",
                      [](const TTempDir& Dir) {
-                         WriteFileBytes(Dir / "out/victim", "old");
+                         WriteFile(Dir / "out/victim", "old");
                          std::filesystem::create_symlink(Dir / "out/victim", Dir / "out/data.bin");
                      },
                      "out",

@@ -7,7 +7,7 @@
 #include "FileSplicer.h"
 #include "RunLock.h"
 #include "StagedFile.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -36,7 +36,7 @@ std::vector<std::string> Visible(const TTempDir& Dir) {
 
 // A project of source.bin in Dir, and the source moved away.
 void MakeProject(const TTempDir& Dir) {
-    WriteFileBytes(Dir / "source.bin", PatternBytes(SourceSize));
+    WriteFile(Dir / "source.bin", Pattern(SourceSize));
     TFileSlicer slicer;
     slicer.SetFileName(Dir / "source.bin");
     if (slicer.SliceFile() != TRunResult::Done)
@@ -85,9 +85,9 @@ TEST_P(KilledRunTest, LeavesNothingUnderTheProjectsNames) {
     std::vector<std::string> before;
     if (c.Join) {
         MakeProject(dir);
-        WriteFileBytes(dir / "source.bin", "old target");
+        WriteFile(dir / "source.bin", "old target");
     } else {
-        WriteFileBytes(dir / "source.bin", PatternBytes(SourceSize));
+        WriteFile(dir / "source.bin", Pattern(SourceSize));
     }
     before = dir.Entries();
 
@@ -105,7 +105,7 @@ TEST_P(KilledRunTest, LeavesNothingUnderTheProjectsNames) {
 
     EXPECT_EQ(Visible(dir), before);
     if (c.Join) {
-        EXPECT_EQ(ReadFileBytes(dir / "source.bin"), "old target");
+        EXPECT_EQ(ReadFile(dir / "source.bin"), "old target");
     }
     const std::vector<std::string> entries = dir.Entries();
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(), IsTemporary), c.HiddenLeft);
@@ -114,7 +114,7 @@ TEST_P(KilledRunTest, LeavesNothingUnderTheProjectsNames) {
     for (const std::string& name : dir.Entries())
         EXPECT_FALSE(IsTemporary(name)) << name;
     if (c.Join)
-        EXPECT_EQ(ReadFileBytes(dir / "source.bin"), PatternBytes(SourceSize));
+        EXPECT_EQ(ReadFile(dir / "source.bin"), Pattern(SourceSize));
     else
         EXPECT_EQ(Visible(dir).size(), 5u) << "source, project, checksum file, two parts";
 }
@@ -142,15 +142,15 @@ TEST_P(BusyRunTest, FailsAtOnceWhileAnotherRunHoldsTheLock) {
     const TLockCase& c = GetParam();
     TTempDir dir;
     MakeProject(dir);
-    WriteFileBytes(dir / "source.bin", PatternBytes(SourceSize));
+    WriteFile(dir / "source.bin", Pattern(SourceSize));
     const std::string held = dir / c.Held;
     TChildProcess holder([&](TChildSide& Side) {
         const TRunLock lock(held, c.Kind, "busy");
         Side.Pause();
     });
     ASSERT_TRUE(holder.WaitForPause());
-    const std::string projectBefore = ReadFileBytes(dir / "sourceBin.spr");
-    WriteFileBytes(dir / "source.bin", "old target");
+    const std::string projectBefore = ReadFile(dir / "sourceBin.spr");
+    WriteFile(dir / "source.bin", "old target");
     try {
         c.Join ? Splice(dir) : Slice(dir);
         FAIL() << "no error raised";
@@ -158,11 +158,11 @@ TEST_P(BusyRunTest, FailsAtOnceWhileAnotherRunHoldsTheLock) {
         EXPECT_EQ(std::string(error.what()),
                   c.Prefix + held + " используется другим запуском программы");
     }
-    EXPECT_EQ(ReadFileBytes(dir / "sourceBin.spr"), projectBefore);
-    EXPECT_EQ(ReadFileBytes(dir / "source.bin"), "old target");
+    EXPECT_EQ(ReadFile(dir / "sourceBin.spr"), projectBefore);
+    EXPECT_EQ(ReadFile(dir / "source.bin"), "old target");
 
     holder.Kill();
-    WriteFileBytes(dir / "source.bin", PatternBytes(SourceSize));
+    WriteFile(dir / "source.bin", Pattern(SourceSize));
     c.Join ? Splice(dir) : Slice(dir);
     for (const std::string& name : dir.Entries())
         EXPECT_FALSE(IsTemporary(name)) << name;
@@ -201,7 +201,7 @@ class ChangedSourceTest : public testing::TestWithParam<TChangeCase> {};
 TEST_P(ChangedSourceTest, FailsAndLeavesNothing) {
     const TChangeCase& c = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(c.Size));
+    WriteFile(dir / "source.bin", Pattern(c.Size));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     slicer.SetPartsCount(c.Parts);
@@ -222,20 +222,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                     TChangeCase{"RewrittenWithTheSameSize", 9, 3,
                                 [](const std::string& p) {
-                                    WriteFileBytes(p, std::string(9, 'z'));
+                                    WriteFile(p, std::string(9, 'z'));
                                     const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
                                     ::utimensat(AT_FDCWD, p.c_str(), times, 0);
                                 }},
                     TChangeCase{"ReplacedByAnotherFile", 9, 3,
                                 [](const std::string& p) {
-                                    WriteFileBytes(p + ".new", PatternBytes(9));
+                                    WriteFile(p + ".new", Pattern(9));
                                     fs::rename(p + ".new", p);
                                 }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ChangedSource, GrowingWhileBeingSlicedIsCaught) {
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(4 * 8192));
+    WriteFile(dir / "source.bin", Pattern(4 * 8192));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     slicer.SetOnProgress([&](TFileSlicer&) { Append(dir / "source.bin", "x"); });
@@ -246,10 +246,10 @@ TEST(ChangedSource, GrowingWhileBeingSlicedIsCaught) {
 // Only hidden temporary files that no living run holds go; nothing else is touched.
 TEST(StaleFiles, OnlyUnheldTemporaryFilesAreRemoved) {
     TTempDir dir;
-    WriteFileBytes(dir / ".fileslicer-stale", "left by a killed run");
-    WriteFileBytes(dir / ".fileslicer-held", "in use");
-    WriteFileBytes(dir / "victim", "precious");
-    WriteFileBytes(dir / "fileslicer-stale", "not hidden: not ours");
+    WriteFile(dir / ".fileslicer-stale", "left by a killed run");
+    WriteFile(dir / ".fileslicer-held", "in use");
+    WriteFile(dir / "victim", "precious");
+    WriteFile(dir / "fileslicer-stale", "not hidden: not ours");
     fs::create_symlink(dir / "victim", dir / ".fileslicer-link");
     ASSERT_EQ(::mkfifo((dir / ".fileslicer-fifo").c_str(), 0644), 0);
     TChildProcess holder([&](TChildSide& Side) {
@@ -262,7 +262,7 @@ TEST(StaleFiles, OnlyUnheldTemporaryFilesAreRemoved) {
     EXPECT_EQ(dir.Entries(),
               (std::vector<std::string>{".fileslicer-fifo", ".fileslicer-held", ".fileslicer-link",
                                         "fileslicer-stale", "victim"}));
-    EXPECT_EQ(ReadFileBytes(dir / "victim"), "precious");
+    EXPECT_EQ(ReadFile(dir / "victim"), "precious");
 }
 
 } // namespace
@@ -303,7 +303,7 @@ TEST(ReadOnlyProjectDirectory, JoinsAsAnotherUserAndRefusesToSliceThere) {
         throw std::runtime_error("slicing was not refused");
     });
     EXPECT_EQ(nobody.Wait(), 0);
-    EXPECT_EQ(ReadFileBytes(dir / "out/source.bin"), PatternBytes(SourceSize));
+    EXPECT_EQ(ReadFile(dir / "out/source.bin"), Pattern(SourceSize));
     EXPECT_EQ(dir.Entries(), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), {}), 1) << "no file left beside";
 }

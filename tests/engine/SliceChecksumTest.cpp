@@ -6,7 +6,7 @@
 #include "FileSlicer.h"
 #include "RunProgram.h"
 #include "Sha256.h"
-#include "TestSupport.h"
+#include "TestFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -35,8 +35,8 @@ TEST_P(SliceChecksumTest, HoldsTheDigestOfEachPart) {
     const TChecksumCase& c = GetParam();
     SetDiskBufferSize(c.DiskBuffer);
     TTempDir dir;
-    const std::string source = PatternBytes(c.Size);
-    WriteFileBytes(dir / "source.bin", source);
+    const std::string source = Pattern(c.Size);
+    WriteFile(dir / "source.bin", source);
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     slicer.SetPartsCount(c.Parts);
@@ -49,7 +49,7 @@ TEST_P(SliceChecksumTest, HoldsTheDigestOfEachPart) {
         expected += Sha256Hex(part) + "  sourceBin(part " + std::to_string(i + 1) + " of " +
                     std::to_string(c.Parts) + " ).spt\n";
     }
-    EXPECT_EQ(ReadFileBytes(dir / "sourceBin.spr.sha256"), expected);
+    EXPECT_EQ(ReadFile(dir / "sourceBin.spr.sha256"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,12 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SliceChecksum, AnEmptyPartHasTheDigestOfNothing) {
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", "ab");
+    WriteFile(dir / "source.bin", "ab");
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     slicer.SetPartsCount(3);
     ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
-    const std::string text = ReadFileBytes(dir / "sourceBin.spr.sha256");
+    const std::string text = ReadFile(dir / "sourceBin.spr.sha256");
     EXPECT_NE(text.find(EmptyDigest + "  sourceBin(part 3 of 3 ).spt\n"), std::string::npos)
         << text;
 }
@@ -76,7 +76,7 @@ TEST(SliceChecksum, AnEmptyPartHasTheDigestOfNothing) {
 // (--quiet: only failures are printed, in any locale's words).
 TEST(SliceChecksum, PassesSha256sumCheck) {
     TTempDir dir;
-    WriteFileBytes(dir / "Мой архив.zip", PatternBytes(700000));
+    WriteFile(dir / "Мой архив.zip", Pattern(700000));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "Мой архив.zip");
     slicer.SetPartsCount(3);
@@ -88,9 +88,9 @@ TEST(SliceChecksum, PassesSha256sumCheck) {
     EXPECT_EQ(sound.Output, "");
 
     const std::string part2 = dir / "Мой архивZip(part 2 of 3 ).spt";
-    std::string bytes = ReadFileBytes(part2);
+    std::string bytes = ReadFile(part2);
     bytes[1000] ^= 0x01;
-    WriteFileBytes(part2, bytes);
+    WriteFile(part2, bytes);
     const TProgramResult damaged = RunProgram(check, dir.Path());
     EXPECT_EQ(damaged.ExitCode, 1) << damaged.Output;
     EXPECT_NE(damaged.Output.find("(part 2 of 3 ).spt"), std::string::npos) << damaged.Output;
@@ -110,7 +110,7 @@ class SliceLastStepTest : public testing::TestWithParam<TLastStepCase> {};
 TEST_P(SliceLastStepTest, FailingToNameAnOutputLeavesNothing) {
     const TLastStepCase& c = GetParam();
     TTempDir dir;
-    WriteFileBytes(dir / "source.bin", PatternBytes(30000));
+    WriteFile(dir / "source.bin", Pattern(30000));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     slicer.SetPartsCount(3);

@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -42,9 +41,9 @@ protected:
     std::string WriteProject(const std::string& Folder) {
         QDir().mkpath(ToQt(Path(Folder)));
         const std::string project = Path(Folder + "/p.spr");
-        std::ofstream(project, std::ios::binary) << "p.bin\r\n4\r\np1.spt\r\np2.spt\r\n";
-        std::ofstream(Path(Folder + "/p1.spt"), std::ios::binary) << "ab";
-        std::ofstream(Path(Folder + "/p2.spt"), std::ios::binary) << "cd";
+        ::WriteFile(project, "p.bin\r\n4\r\np1.spt\r\np2.spt\r\n");
+        WriteFile(Folder + "/p1.spt", "ab");
+        WriteFile(Folder + "/p2.spt", "cd");
         return project;
     }
 
@@ -93,7 +92,7 @@ TEST_P(DelProjectResultTest, ReportsTheResultAndCloses) {
 
     EXPECT_EQ(User.Boxes, c.Expected(project));
     EXPECT_FALSE(FForm->isVisible());
-    EXPECT_EQ(DirectoryNames(Path("prj")), c.Left);
+    EXPECT_EQ(Dir.Entries("prj"), c.Left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,14 +151,14 @@ TEST_F(DelProjectFormTest, FailedDeletionIsReportedAndKeepsTheProjectFile) {
 TEST_F(DelProjectFormTest, UnreadableProjectClosesThenReportsTwice) {
     const std::string project = WriteProject("bad");
     Choose(project);
-    std::ofstream(project, std::ios::binary) << "p.bin\r\n4\r\n../outside.spt\r\n";
+    ::WriteFile(project, "p.bin\r\n4\r\n../outside.spt\r\n");
     Click(FForm.get(), "BtnDeletePrj");
 
     ASSERT_EQ(User.Boxes.size(), 2u);
     EXPECT_EQ(User.Boxes[0], Box("Невозможно удалить проект " + project, TMessageKind::Error));
     EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
     EXPECT_FALSE(FForm->isVisible());
-    EXPECT_EQ(DirectoryNames(Path("bad")), (std::vector<std::string>{"p.spr", "p1.spt", "p2.spt"}));
+    EXPECT_EQ(Dir.Entries("bad"), (std::vector<std::string>{"p.spr", "p1.spt", "p2.spt"}));
 }
 
 } // namespace

@@ -121,8 +121,8 @@ TEST_F(FSlicerFormTest, FinishedRunReportsSuccessAndCloses) {
 
 // An old project under the chosen name, and its one part.
 void WriteOldProject(const std::string& Project, const std::string& Part) {
-    std::ofstream(Project, std::ios::binary) << "old.bin\r\n3\r\nold.spt\r\n";
-    std::ofstream(Part, std::ios::binary) << "old";
+    WriteFile(Project, "old.bin\r\n3\r\nold.spt\r\n");
+    WriteFile(Part, "old");
 }
 
 TEST_F(FSlicerFormTest, NoToReplaceLeavesTheOldProjectAndTheDialogOpen) {
@@ -136,8 +136,7 @@ TEST_F(FSlicerFormTest, NoToReplaceLeavesTheOldProjectAndTheDialogOpen) {
     EXPECT_TRUE(FForm->isVisible());
     EXPECT_EQ(ReadFile(Path("dataBin.spr")), "old.bin\r\n3\r\nold.spt\r\n");
     EXPECT_EQ(ReadFile(Path("old.spt")), "old");
-    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
-              (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
     EXPECT_EQ(ProcessStateForm, nullptr);
 }
 
@@ -155,8 +154,7 @@ TEST_F(FSlicerFormTest, ReadOnlyPartOfTheOldProjectStopsTheRun) {
                                                " имеющий файлы с атрибутом Только чтение",
                                            TMessageKind::Warning)}));
     EXPECT_TRUE(FForm->isVisible());
-    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
-              (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
     SetReadOnly(Path("old.spt"), false);
 }
 
@@ -167,10 +165,9 @@ TEST_F(FSlicerFormTest, YesToReplaceDeletesTheOldProjectAndSlices) {
     Click(FForm.get(), "BtnSliceFile");
 
     EXPECT_EQ(User.Texts().back(), "Разделение файла успешно завершено");
-    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
-              (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
-                                        "dataBin(part 2 of 2 ).spt", "dataBin.spr",
-                                        "dataBin.spr.sha256"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
+                                                       "dataBin(part 2 of 2 ).spt", "dataBin.spr",
+                                                       "dataBin.spr.sha256"}));
 }
 
 // The old project's space is freed behind the window: the result comes, and the window
@@ -179,17 +176,16 @@ TEST_F(FSlicerFormTest, ReplacingAProjectNeverWaitsForTheOldFilesSpace) {
     ChooseSource(WriteFile("data.bin", Pattern(3000)));
     WriteOldProject(Path("dataBin.spr"), Path("old.spt"));
     User.Answers = {true};
-    const std::string dir = FromQt(Dir.path()) + "/";
+    const std::string dir = Dir.Path();
     {
         const TBackgroundClosePause pause;
         Click(FForm.get(), "BtnSliceFile");
 
         EXPECT_EQ(User.Texts().back(), "Разделение файла успешно завершено");
         EXPECT_EQ(User.ProgressShownAtBox.back(), true);
-        EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
-                  (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
-                                            "dataBin(part 2 of 2 ).spt", "dataBin.spr",
-                                            "dataBin.spr.sha256"}));
+        EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
+                                                           "dataBin(part 2 of 2 ).spt",
+                                                           "dataBin.spr", "dataBin.spr.sha256"}));
         bool fired = false;
         QTimer::singleShot(0, [&fired] { fired = true; });
         EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }));
@@ -202,7 +198,7 @@ TEST_F(FSlicerFormTest, ReplacingAProjectNeverWaitsForTheOldFilesSpace) {
 TEST_F(FSlicerFormTest, AStoppedRunReportsBeforeItsOutputIsFreed) {
     ChooseSource(WriteFile("data.bin", Pattern(200000)));
     Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
-    const std::string dir = FromQt(Dir.path()) + "/";
+    const std::string dir = Dir.Path();
     {
         const TBackgroundClosePause pause;
         // Stop once the first part is copied.
@@ -214,7 +210,7 @@ TEST_F(FSlicerFormTest, AStoppedRunReportsBeforeItsOutputIsFreed) {
 
         EXPECT_EQ(User.Texts(),
                   std::vector<std::string>{"Разделение файла прервано пользователем"});
-        EXPECT_EQ(DirectoryNames(FromQt(Dir.path())), std::vector<std::string>{"data.bin"});
+        EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
         EXPECT_GE(OpenRemovedFiles(dir), 1) << "the unfinished part, not yet freed";
     }
     WaitForBackgroundCloses();
@@ -236,7 +232,7 @@ TEST_F(FSlicerFormTest, ProjectThatWouldOverwriteItsSourceIsRefused) {
     EXPECT_FALSE(User.Boxes[0].YesNo);
     EXPECT_TRUE(FForm->isVisible());
     EXPECT_EQ(ReadFile(source), "precious");
-    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())), std::vector<std::string>{"self.spr"});
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"self.spr"});
 }
 
 TEST_F(FSlicerFormTest, OldProjectListingTheSourceIsNotReplaced) {
@@ -250,8 +246,7 @@ TEST_F(FSlicerFormTest, OldProjectListingTheSourceIsNotReplaced) {
     EXPECT_EQ(User.Boxes[0].Caption, "Ошибка");
     EXPECT_TRUE(FForm->isVisible());
     EXPECT_EQ(ReadFile(source), "precious");
-    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
-              (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
 }
 
 TEST_F(FSlicerFormTest, CancelDuringTheCopyStopsOnceAndLeavesNothing) {
@@ -277,7 +272,7 @@ TEST_F(FSlicerFormTest, CancelDuringTheCopyStopsOnceAndLeavesNothing) {
     ASSERT_FALSE(progress.isNull());
     EXPECT_EQ(User.Boxes,
               std::vector{Box("Разделение файла прервано пользователем", TMessageKind::Warning)});
-    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
     EXPECT_FALSE(FForm->isVisible());
     FlushEvents();
     EXPECT_TRUE(progress.isNull());
@@ -317,8 +312,7 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
     EXPECT_EQ(User.Boxes[1].Icon, QMessageBox::Critical);
     EXPECT_NE(User.Boxes[1].Text.find(blocker), std::string::npos) << User.Boxes[1].Text;
     EXPECT_EQ(FSlicerForm, nullptr);
-    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())),
-              (std::vector<std::string>{"data.bin", "dataBin(part 2 of 2 ).spt"}));
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin(part 2 of 2 ).spt"}));
 
     bool reopened = false;
     QMetaObject::invokeMethod(

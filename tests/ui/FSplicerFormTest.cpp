@@ -207,7 +207,7 @@ TEST_F(FSplicerFormTest, ChosenOutputFolderGetsItsSeparatorAndReceivesTheFile) {
     EXPECT_EQ(User.Boxes,
               std::vector{Box("Склеивание файла успешно завершено", TMessageKind::Information)});
     EXPECT_TRUE(ReadFile(Path("x/out/orig.bin")) == data);
-    EXPECT_EQ(DirectoryNames(Path("x/out")), std::vector<std::string>{"orig.bin"});
+    EXPECT_EQ(Dir.Entries("x/out"), std::vector<std::string>{"orig.bin"});
     EXPECT_FALSE(FForm->isVisible());
     FlushEvents();
     EXPECT_EQ(ProcessStateForm, nullptr);
@@ -284,7 +284,7 @@ TEST_P(FSplicerStopTest, CancelLeavesNoFileAndAnOldTargetUntouched) {
         WriteFile("p/orig.bin", "old");
         User.Answers = {true};
     }
-    const std::vector<std::string> before = DirectoryNames(Path("p"));
+    const std::vector<std::string> before = Dir.Entries("p");
     QPointer<TProcessStateForm> progress;
     TOnProcessMessages onProcess([&] {
         // Once, as soon as part 1 is copied.
@@ -301,7 +301,7 @@ TEST_P(FSplicerStopTest, CancelLeavesNoFileAndAnOldTargetUntouched) {
     EXPECT_EQ(User.Boxes.back(),
               Box("Склеивание файла прервано пользователем", TMessageKind::Warning));
     EXPECT_EQ(User.Boxes.size(), oldTarget ? 2u : 1u);
-    EXPECT_EQ(DirectoryNames(Path("p")), before);
+    EXPECT_EQ(Dir.Entries("p"), before);
     if (oldTarget) {
         EXPECT_EQ(ReadFile(Path("p/orig.bin")), "old");
     }
@@ -324,8 +324,7 @@ TEST_F(FSplicerFormTest, PartVanishingDuringTheRunIsReportedTwiceAndLeavesNothin
     EXPECT_EQ(User.Boxes[1].Icon, QMessageBox::Critical);
     EXPECT_NE(User.Boxes[1].Text.find(Path("p/orig3.spt")), std::string::npos)
         << User.Boxes[1].Text;
-    EXPECT_EQ(DirectoryNames(Path("p")),
-              (std::vector<std::string>{"orig.spr", "orig1.spt", "orig2.spt"}));
+    EXPECT_EQ(Dir.Entries("p"), (std::vector<std::string>{"orig.spr", "orig1.spt", "orig2.spt"}));
     EXPECT_FALSE(FForm->isVisible());
 }
 
@@ -340,7 +339,7 @@ TEST_F(FSplicerFormTest, DamagedPartIsNamedCrossedAndNothingIsJoined) {
     WriteFile("p/orig2.spt", part);
     WriteFile("p/orig.bin", "old");
     Load(Path("p/orig.spr")); // now with its checksum file
-    const std::vector<std::string> before = DirectoryNames(Path("p"));
+    const std::vector<std::string> before = Dir.Entries("p");
     User.Answers = {true};
     Click(FForm.get(), "BtnSpliceFile");
 
@@ -351,7 +350,7 @@ TEST_F(FSplicerFormTest, DamagedPartIsNamedCrossedAndNothingIsJoined) {
     EXPECT_EQ(User.Boxes[2].Text,
               "Файл " + Path("p/orig2.spt") + " повреждён: контрольная сумма не совпадает");
     EXPECT_EQ(ReadFile(Path("p/orig.bin")), "old");
-    EXPECT_EQ(DirectoryNames(Path("p")), before);
+    EXPECT_EQ(Dir.Entries("p"), before);
     EXPECT_TRUE(FForm->isVisible());
     EXPECT_TRUE(FForm->isEnabled());
     EXPECT_TRUE(Enabled("BtnSpliceFile"));

@@ -241,7 +241,7 @@ TEST_F(RunWindowsTest, EscapeInTheProgressWindowStopsTheRun) {
     Click(&form, "BtnSliceFile");
     EXPECT_EQ(User.Boxes,
               std::vector{Box("Разделение файла прервано пользователем", TMessageKind::Warning)});
-    EXPECT_EQ(DirectoryNames(FromQt(Dir.path())), std::vector<std::string>{"data.bin"});
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
     FlushEvents();
     FSlicerForm = nullptr;
 }

@@ -5,15 +5,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QTest>
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <utility>
 
@@ -102,47 +96,13 @@ void TUiTest::TearDown() {
 }
 
 std::string TUiTest::Path(const std::string& Name) const {
-    return FromQt(Dir.path()) + "/" + Name;
+    return Dir / Name;
 }
 
 std::string TUiTest::WriteFile(const std::string& Name, const std::string& Content) const {
     const std::string path = Path(Name);
-    std::ofstream(path, std::ios::binary) << Content;
+    ::WriteFile(path, Content);
     return path;
-}
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool Exists(const std::string& Path) {
-    struct stat st {};
-    return ::stat(Path.c_str(), &st) == 0;
-}
-
-void SetReadOnly(const std::string& Path, bool ReadOnly) {
-    struct stat st {};
-    ASSERT_EQ(::stat(Path.c_str(), &st), 0) << Path;
-    const mode_t mode = ReadOnly ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
-    ASSERT_EQ(::chmod(Path.c_str(), mode & 07777), 0) << Path;
-}
-
-std::vector<std::string> DirectoryNames(const std::string& Dir) {
-    std::vector<std::string> names;
-    const QStringList entries =
-        QDir(ToQt(Dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries)
-        names.push_back(FromQt(entry));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Pattern(std::size_t Size) {
-    std::string data(Size, '\0');
-    for (std::size_t i = 0; i < Size; ++i)
-        data[i] = char((i * 7 + i / 251) & 0xFF);
-    return data;
 }
 
 std::string Text(const QWidget* Form, const char* EditName) {

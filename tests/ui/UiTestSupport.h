@@ -1,14 +1,14 @@
 #pragma once
 // What the window tests share: a scripted user in place of message boxes and file dialogs,
-// a temporary directory, file helpers, and a check that no window outlives its test.
+// a temporary directory, and a check that no window outlives its test.
 
 #include "FileDialogs.h"
 #include "MessageBox.h"
+#include "TestFiles.h"
 #include "UserHooks.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -73,16 +73,8 @@ protected:
     std::string WriteFile(const std::string& Name, const std::string& Content) const;
 
     TScriptedUser User;
-    QTemporaryDir Dir;
+    TTempDir Dir;
 };
-
-std::string ReadFile(const std::string& Path);
-bool Exists(const std::string& Path);
-void SetReadOnly(const std::string& Path, bool ReadOnly);
-// Names in a directory, sorted.
-std::vector<std::string> DirectoryNames(const std::string& Dir);
-// Some bytes of a recognisable pattern.
-std::string Pattern(std::size_t Size);
 
 // Controls by object name.
 template <class T = QWidget> T* Control(const QWidget* Form, const char* Name) {
