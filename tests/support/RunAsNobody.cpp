@@ -19,7 +19,8 @@ void BecomeNobody() {
 
 } // namespace
 
-std::string RunAsNobody(const std::function<std::string()>& Action) {
+std::string ReportFromChild(const std::function<void()>& Setup,
+                            const std::function<std::string()>& Action, bool MustSucceed) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
@@ -28,7 +29,7 @@ std::string RunAsNobody(const std::function<std::string()>& Action) {
         throw std::runtime_error("fork failed");
     if (child == 0) {
         ::close(pipeFds[0]);
-        BecomeNobody();
+        Setup();
         std::string report;
         try {
             report = Action();
@@ -46,7 +47,11 @@ std::string RunAsNobody(const std::function<std::string()>& Action) {
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the child process run as nobody failed");
+    if (MustSucceed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+        throw std::runtime_error("the child process failed");
     return report;
+}
+
+std::string RunAsNobody(const std::function<std::string()>& Action) {
+    return ReportFromChild(BecomeNobody, Action, true);
 }

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "RunAsNobody.h"
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -79,33 +81,16 @@ void SetReadOnly(const std::string& Path, bool ReadOnly) {
 }
 
 std::string RunWithFileSizeLimit(std::int64_t Limit, const std::function<void()>& Action) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    const auto limitFileSize = [Limit] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{static_cast<rlim_t>(Limit), static_cast<rlim_t>(Limit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string report = "no error";
-        try {
+    };
+    return ReportFromChild(
+        limitFileSize,
+        [&Action] {
             Action();
-        } catch (const std::exception& error) {
-            report = error.what();
-        }
-        const ssize_t written = ::write(pipeFds[1], report.data(), report.size());
-        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return report;
+            return std::string("no error");
+        },
+        false);
 }
