@@ -5,29 +5,17 @@
 #include "RunAsNobody.h"
 #include "TestFiles.h"
 
+#include "FiveParts.h"
 #include <cstring>
 #include <filesystem>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A sliced project of five parts beside its source.
-class DeleteProjectSafetyTest : public testing::Test {
-protected:
-    void SetUp() override {
-        WriteFile(dir / "src.bin", Pattern(50));
-        TFileSlicer slicer;
-        slicer.SetFileName(dir / "src.bin");
-        slicer.SetPartsCount(5);
-        slicer.SetProjectFileName(dir / "p.spr");
-        ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
-    }
-    std::string Part(int I) const { return dir / ("p(part " + std::to_string(I) + " of 5 ).spt"); }
-
-    TTempDir dir;
-};
+class DeleteProjectSafetyTest : public TFivePartsTest {};
 
 TEST_F(DeleteProjectSafetyTest, AsAnotherUserAFailedDeletionGivesTheSystemsReason) {
     std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));

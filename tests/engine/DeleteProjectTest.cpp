@@ -5,26 +5,15 @@
 #include "ImmutableFile.h"
 #include "TestFiles.h"
 
+#include "FiveParts.h"
 #include <filesystem>
 #include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
 
-class DeleteProjectTest : public testing::Test {
-protected:
-    void SetUp() override {
-        WriteFile(dir / "src.bin", Pattern(50));
-        TFileSlicer slicer;
-        slicer.SetFileName(dir / "src.bin");
-        slicer.SetPartsCount(5);
-        slicer.SetProjectFileName(dir / "p.spr");
-        ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
-    }
-    std::string Part(int I) const { return dir / ("p(part " + std::to_string(I) + " of 5 ).spt"); }
-
-    TTempDir dir;
-};
+class DeleteProjectTest : public TFivePartsTest {};
 
 TEST_F(DeleteProjectTest, DeletesEveryPartAndTheProjectFile) {
     ASSERT_TRUE(FileExists(dir / "p.spr.sha256"));
