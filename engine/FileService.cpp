@@ -18,6 +18,8 @@
 namespace {
 
 constexpr std::size_t DefaultDiskBufferSize = 256 * 1024;
+// How much a writer lets pile up in the page cache before it asks the kernel to write it out.
+constexpr std::int64_t WritebackStep = 8 << 20;
 
 std::atomic<std::size_t> DiskBufferOverride{0};
 
@@ -210,7 +212,9 @@ TBlockFile::TBlockFile(TBlockFile&& Other) noexcept
     , FCapacity(Other.FCapacity)
     , FBegin(Other.FBegin)
     , FEnd(Other.FEnd)
-    , FEof(Other.FEof) {}
+    , FEof(Other.FEof)
+    , FWritten(Other.FWritten)
+    , FWritebackFrom(Other.FWritebackFrom) {}
 
 TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
     if (this != &Other) {
@@ -223,6 +227,8 @@ TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
         FBegin = Other.FBegin;
         FEnd = Other.FEnd;
         FEof = Other.FEof;
+        FWritten = Other.FWritten;
+        FWritebackFrom = Other.FWritebackFrom;
     }
     return *this;
 }
@@ -313,7 +319,7 @@ void TBlockFile::Write(const void* Buffer, std::size_t Count) {
     if (FEnd + Count > FCapacity) {
         Flush();
         if (Count >= FCapacity) {
-            WriteAll(FFd, in, Count, FPath);
+            Put(in, Count);
             return;
         }
     }
@@ -325,7 +331,27 @@ void TBlockFile::WriteDirect(const char* Buffer, std::size_t Count) {
     if (FFd < 0 || !FWriting)
         throw EInOutError(FPath, EBADF);
     Flush();
-    WriteAll(FFd, Buffer, Count, FPath);
+    Put(Buffer, Count);
+}
+
+void TBlockFile::Appended(std::size_t Count) {
+    FWritten += static_cast<std::int64_t>(Count);
+    StartWriteback();
+}
+
+void TBlockFile::Put(const char* Data, std::size_t Count) {
+    WriteAll(FFd, Data, Count, FPath);
+    Appended(Count);
+}
+
+// Starts the disk writes of what piled up since the last call, without waiting for them:
+// the copy goes on while the disk works, and the page cache holds little that is not on its
+// way out. Failures here are reported by Sync.
+void TBlockFile::StartWriteback() {
+    if (FWritten - FWritebackFrom < WritebackStep)
+        return;
+    ::sync_file_range(FFd, FWritebackFrom, FWritten - FWritebackFrom, SYNC_FILE_RANGE_WRITE);
+    FWritebackFrom = FWritten;
 }
 
 int TBlockFile::Handle() {
@@ -338,7 +364,7 @@ int TBlockFile::Handle() {
 
 void TBlockFile::Flush() {
     const std::size_t waiting = std::exchange(FEnd, 0);
-    WriteAll(FFd, FBuffer.get(), waiting, FPath);
+    Put(FBuffer.get(), waiting);
 }
 
 void TBlockFile::Sync() {

@@ -85,9 +85,14 @@ public:
     // Writes all Count bytes straight from Buffer, after what waits in the file's own buffer;
     // raises on failure.
     void WriteDirect(const char* Buffer, std::size_t Count);
+    // Tells a writer that Count bytes went out through Handle() (copy_file_range), so that
+    // they are sent to the disk with the rest (see Sync).
+    void Appended(std::size_t Count);
     // True when no byte is left to read.
     bool AtEnd();
-    // Flushes what is written and forces it to the disk; raises on failure.
+    // Flushes what is written and forces it to the disk; raises on failure. A writer sends
+    // its bytes to the disk while it writes, a few megabytes at a time, so that Sync waits
+    // only for the last of them.
     void Sync();
     // Flushes and closes; raises on failure. Does nothing when already closed.
     void Close();
@@ -105,6 +110,8 @@ private:
     void Flush();
     bool Fill();
     std::size_t ReadSome(char* Data, std::size_t Count);
+    void Put(const char* Data, std::size_t Count);
+    void StartWriteback();
     void Release() noexcept;
 
     std::string FPath;
@@ -115,6 +122,8 @@ private:
     std::size_t FBegin = 0; // reading: next unread byte
     std::size_t FEnd = 0;   // reading: end of data; writing: bytes waiting
     bool FEof = false;
+    std::int64_t FWritten = 0;       // writing: bytes written to the descriptor
+    std::int64_t FWritebackFrom = 0; // writing: the first byte not yet sent to the disk
 };
 
 // Creates or overwrites a text file with the lines, each ended by CR LF.

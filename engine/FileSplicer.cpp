@@ -181,6 +181,7 @@ bool TFileSplicer::CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::i
         const std::optional<std::size_t> copied = KernelCopy(in, out, count, Part.Path(), Target);
         if (!copied || (first && *copied == 0 && Part.Stamp().Size > 0))
             return false;
+        Joined.Appended(*copied);
         Total += static_cast<std::int64_t>(*copied);
         CheckCopied(Total, Target);
         ReportCopied(Total);
