@@ -214,7 +214,8 @@ TBlockFile::TBlockFile(TBlockFile&& Other) noexcept
     , FEnd(Other.FEnd)
     , FEof(Other.FEof)
     , FWritten(Other.FWritten)
-    , FWritebackFrom(Other.FWritebackFrom) {}
+    , FWritebackFrom(Other.FWritebackFrom)
+    , FWrittenBack(Other.FWrittenBack) {}
 
 TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
     if (this != &Other) {
@@ -229,6 +230,7 @@ TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
         FEof = Other.FEof;
         FWritten = Other.FWritten;
         FWritebackFrom = Other.FWritebackFrom;
+        FWrittenBack = Other.FWrittenBack;
     }
     return *this;
 }
@@ -344,13 +346,19 @@ void TBlockFile::Put(const char* Data, std::size_t Count) {
     Appended(Count);
 }
 
-// Starts the disk writes of what piled up since the last call, without waiting for them:
-// the copy goes on while the disk works, and the page cache holds little that is not on its
-// way out. Failures here are reported by Sync.
+// Starts the disk writes of what piled up since the last call, then waits for those started
+// the time before: the copy goes on while the disk works, at the disk's pace, and never more
+// than two steps of the file wait in the page cache for the disk (so Sync is quick). Failures
+// here are reported by Sync.
 void TBlockFile::StartWriteback() {
     if (FWritten - FWritebackFrom < WritebackStep)
         return;
     ::sync_file_range(FFd, FWritebackFrom, FWritten - FWritebackFrom, SYNC_FILE_RANGE_WRITE);
+    if (FWritebackFrom > FWrittenBack)
+        ::sync_file_range(FFd, FWrittenBack, FWritebackFrom - FWrittenBack,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER);
+    FWrittenBack = FWritebackFrom;
     FWritebackFrom = FWritten;
 }
 

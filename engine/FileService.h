@@ -91,8 +91,8 @@ public:
     // True when no byte is left to read.
     bool AtEnd();
     // Flushes what is written and forces it to the disk; raises on failure. A writer sends
-    // its bytes to the disk while it writes, a few megabytes at a time, so that Sync waits
-    // only for the last of them.
+    // its bytes to the disk while it writes, a few megabytes at a time, at the disk's pace,
+    // so that Sync waits only for the last of them, even on a slow disk.
     void Sync();
     // Flushes and closes; raises on failure. Does nothing when already closed.
     void Close();
@@ -124,6 +124,7 @@ private:
     bool FEof = false;
     std::int64_t FWritten = 0;       // writing: bytes written to the descriptor
     std::int64_t FWritebackFrom = 0; // writing: the first byte not yet sent to the disk
+    std::int64_t FWrittenBack = 0;   // writing: the bytes known to be on the disk
 };
 
 // Creates or overwrites a text file with the lines, each ended by CR LF.
