@@ -3,6 +3,12 @@
 #   slice -n P (it also writes the checksum file)   against   split -n P
 #   splice --no-verify                               against   cat of the same parts
 #   splice (every part verified while it is copied)  against   sha256sum -c, then cat
+# and, because fileslicer-cli forces every file it writes to the disk before it names it (so
+# that a power cut never leaves a half-written file looking whole) while split and cat leave
+# their bytes in the page cache, also against the same tools followed by sync -d of the files
+# they wrote (the same guarantee):
+#   slice -n P                                       against   split -n P, then sync -d
+#   splice --no-verify                               against   cat, then sync -d
 # for every SIZE and every parts count P. Runs alternate (which tool goes first flips every
 # run), the caches are flushed to disk between commands (sync), and the script reports median
 # times (elapsed, and CPU time spent by the command: user + system, less disturbed by other
@@ -55,6 +61,12 @@ part_files() { # the parts of the project $work/s1/data.spr, in order
 
 slice_cli() { rm -rf "$work/s1"; mkdir "$work/s1"; timed slice_cli "$cli" slice "$src" -n "$parts" -p "$work/s1/data"; }
 slice_split() { rm -rf "$work/s2"; mkdir "$work/s2"; timed slice_split split -n "$parts" "$src" "$work/s2/x"; }
+slice_split_sync() {
+    rm -rf "$work/s5"
+    mkdir "$work/s5"
+    # shellcheck disable=SC2016
+    timed slice_split_sync bash -c 'split -n "$0" "$1" "$2/x" && sync -d "$2"/x*' "$parts" "$src" "$work/s5"
+}
 join_cli() { rm -rf "$work/j1"; mkdir "$work/j1"; timed join_cli "$cli" splice "$work/s1/data.spr" --no-verify -o "$work/j1"; }
 join_cat() {
     rm -rf "$work/j2"
@@ -62,6 +74,12 @@ join_cat() {
     local list
     mapfile -t list < <(part_files)
     TIMED_OUT=$work/j2/data.bin timed join_cat cat "${list[@]}"
+}
+join_cat_sync() {
+    rm -rf "$work/j5"
+    mkdir "$work/j5"
+    # shellcheck disable=SC2016
+    timed join_cat_sync bash -c 'cat "${@:2}" >"$1" && sync -d "$1"' _ "$work/j5/data.bin" "${list[@]}"
 }
 verified_cli() { rm -rf "$work/j3"; mkdir "$work/j3"; timed verified_cli "$cli" splice "$work/s1/data.spr" -o "$work/j3"; }
 verified_tools() {
@@ -89,11 +107,13 @@ for size_text in $sizes; do
         mapfile -t list < <(part_files)
         for ((i = 1; i <= runs; i++)); do
             if ((i % 2)); then
-                slice_cli; slice_split; join_cli; join_cat; verified_cli; verified_tools
+                slice_cli; slice_split; slice_split_sync; join_cli; join_cat; join_cat_sync
+                verified_cli; verified_tools
             else
-                slice_split; slice_cli; join_cat; join_cli; verified_tools; verified_cli
+                slice_split_sync; slice_split; slice_cli; join_cat_sync; join_cat; join_cli
+                verified_tools; verified_cli
             fi
-            for out in j1 j2 j3 j4; do
+            for out in j1 j2 j3 j4 j5; do
                 cmp -s "$src" "$work/$out/data.bin" || { echo "run.sh: $out/data.bin differs from the source" >&2; exit 1; }
             done
         done
@@ -101,7 +121,9 @@ for size_text in $sizes; do
         echo "$(numfmt --to=iec "$size") ($size bytes), $parts parts, $runs runs, warm page cache"
         printf '%-22s %-40s %9s %9s %14s   %s\n' pair command "median s" "cpu s" "peak memory" "every run, s"
         for row in "slice slice_cli fileslicer-cli_slice_-n_$parts" "slice slice_split split_-n_$parts" \
+            "slice slice_split_sync split_-n_$parts,_then_sync_-d" \
             "plain_join join_cli fileslicer-cli_splice_--no-verify" "plain_join join_cat cat" \
+            "plain_join join_cat_sync cat,_then_sync_-d" \
             "verified_join verified_cli fileslicer-cli_splice" "verified_join verified_tools sha256sum_-c,_then_cat"; do
             read -r op name label <<<"$row"
             printf '%-22s %-40s %9s %9s %10s KiB   %s\n' "${op//_/ }" "${label//_/ }" \
@@ -109,7 +131,8 @@ for size_text in $sizes; do
                 "$(column_of "$name" 2 | sort -g | tail -1)" \
                 "$(column_of "$name" 1 | tr '\n' ' ')"
         done
-        for pair in "slice_cli slice_split slice/split" "join_cli join_cat plain-join/cat" \
+        for pair in "slice_cli slice_split slice/split" "slice_cli slice_split_sync slice/(split+sync)" \
+            "join_cli join_cat plain-join/cat" "join_cli join_cat_sync plain-join/(cat+sync)" \
             "verified_cli verified_tools verified-join/(sha256sum+cat)"; do
             read -r a b label <<<"$pair"
             summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "$label" \
