@@ -169,7 +169,8 @@ TTiming JoinInWindow(QWidget* Main, TWindowScripts& Scripts, const std::string& 
 }
 
 // Joins Project into Dir the way the companion's splice command does once it has loaded the
-// project. Raises when loading fails or the run does not end done.
+// project. Raises when loading fails or the run does not end done. The companion's stop
+// handlers stay uninstalled (Ctrl-C ends the benchmark); the run polls their flag all the same.
 TTiming JoinAsCli(const std::string& Project, const std::string& Dir) {
     const TConsoleHooks hooks(false);
     const TNoEventProcessing noEvents;
