@@ -23,6 +23,7 @@
 #include "MainFrm.h"
 #include "MessageBox.h"
 #include "Text.h"
+#include "WindowDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,8 +32,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QMetaObject>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,7 +43,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -86,30 +84,6 @@ TSample Measure() {
     return {StatusKiB("VmRSS"), StatusKiB("VmHWM"),
             std::int64_t((heap.uordblks + heap.hblkhd) / 1024),
             int(QApplication::allWidgets().size())};
-}
-
-// Clicks Button of the main window; Steps run inside the modal dialog it opens. False when
-// no modal dialog opened.
-bool OpenDialog(QWidget* Main, const char* Button, const std::function<void(QWidget*)>& Steps) {
-    bool ran = false;
-    QMetaObject::invokeMethod(
-        Main,
-        [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog)
-                return;
-            ran = true;
-            Steps(dialog);
-            if (dialog->isVisible())
-                qobject_cast<QDialog*>(dialog)->reject();
-        },
-        Qt::QueuedConnection);
-    Main->findChild<QPushButton*>(QString::fromLatin1(Button))->click();
-    return ran;
-}
-
-void Click(QWidget* Form, const char* Button) {
-    Form->findChild<QPushButton*>(QString::fromLatin1(Button))->click();
 }
 
 TOptions ParseOptions(int argc, char** argv) {

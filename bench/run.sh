@@ -138,6 +138,22 @@ for size_text in $sizes; do
             summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "$label" \
                 "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
         done
+        # The window program's join (its splicer dialog, progress window up) against the same
+        # join by the command-line companion's code, in one process, on the project sliced last.
+        window_join=${FILESLICER_WINDOW_JOIN:-$root/build/bench/fileslicer-window-join}
+        if [ -x "$window_join" ]; then
+            echo
+            sync
+            if "$window_join" "$work/s1/data.spr" --runs "$runs" | tee "$work/window_join.txt"; then
+                summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "window join / cli join (goal 1.05)" \
+                    "$(awk '/^median window/ { print $7 }' "$work/window_join.txt")" \
+                    "$(awk '/^median cpu/ { print $8 }' "$work/window_join.txt")")")
+            else
+                summary+=("$(printf '%-6s %3s parts  %-34s failed' "$size_text" "$parts" "window join / cli join")")
+            fi
+        else
+            summary+=("$(printf '%-6s %3s parts  %-34s skipped: %s not built' "$size_text" "$parts" "window join / cli join" "$window_join")")
+        fi
         peak=$(cat "$work/slice_cli.txt" "$work/join_cli.txt" "$work/verified_cli.txt" | awk '{ print $2 }' | sort -g | tail -1)
         ((peak > cli_peak)) && cli_peak=$peak
     done
