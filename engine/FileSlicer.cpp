@@ -13,7 +13,6 @@
 #include "UserHooks.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -129,24 +128,19 @@ TRunResult TFileSlicer::SliceFile() {
 
 std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
                                     std::vector<std::string>& Digests, unsigned Mode) {
-    // Two buffers in turn: block k+1 is read into one while the hasher still reads block k
-    // from the other. They are declared before the hasher, which may finish a block as it
-    // is destroyed.
+    // Block k+1 is read while the hasher still reads the blocks before it. The buffers come
+    // before the hasher, which may finish a block as it is destroyed.
     const std::size_t blockSize = DiskBufferSize();
-    const std::array<std::unique_ptr<char[]>, 2> buffers{
-        std::make_unique_for_overwrite<char[]>(blockSize),
-        std::make_unique_for_overwrite<char[]>(blockSize)};
-    TPartHasher hasher;
+    THashBuffers buffers(HashDepth, blockSize);
+    TPartHasher hasher(HashDepth);
     std::int64_t total = 0;
-    std::size_t turn = 0;
     for (const TFileName& partName : FPartNames) {
         TStagedFile& part = Parts.emplace_back(partName, Mode);
         hasher.BeginPart();
         std::int64_t written = 0;
         bool sourceEnded = false;
         do {
-            char* const block = buffers[turn].get();
-            turn ^= 1;
+            char* const block = buffers.Next();
             const auto wanted = static_cast<std::size_t>(
                 std::min<std::int64_t>(FPartSize - written, static_cast<std::int64_t>(blockSize)));
             const std::size_t count = Source.ReadDirect(block, wanted);

@@ -137,10 +137,10 @@ void TFileSplicer::CheckTargetIsNotInProject() const {
 // read into it, hashed from it on the hasher's thread while it is written out of it. Without,
 // the kernel copies the parts, and the buffer takes over wherever the kernel cannot.
 void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
-    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(DiskBufferSize());
-    std::optional<TPartHasher> hasher; // after the buffer it reads, so it stops first
+    THashBuffers buffers(Verifies() ? HashDepth : 0, DiskBufferSize());
+    std::optional<TPartHasher> hasher; // after the buffers it reads, so it stops first
     if (Verifies())
-        hasher.emplace();
+        hasher.emplace(HashDepth);
     bool inKernel = !hasher;
     std::int64_t total = 0;
     for (std::size_t i = 0; i < FPartNames.size(); ++i) {
@@ -151,7 +151,7 @@ void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
         if (inKernel)
             inKernel = CopyPartInKernel(part, Joined, total, Target);
         if (!inKernel)
-            CopyPartThroughBuffer(part, Joined, buffer.get(), hasher ? &*hasher : nullptr, total,
+            CopyPartThroughBuffer(part, Joined, buffers, hasher ? &*hasher : nullptr, total,
                                   Target);
         part.Close();
         if (FCancel)
@@ -190,22 +190,21 @@ bool TFileSplicer::CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::i
     }
 }
 
-// Copies the rest of Part through Buffer (DiskBufferSize bytes), handing each block to Hasher
-// (when there is one) while it is written.
-void TFileSplicer::CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined, char* Buffer,
-                                         TPartHasher* Hasher, std::int64_t& Total,
-                                         const std::string& Target) {
+// Copies the rest of Part through Buffers (of DiskBufferSize bytes), handing each block to
+// Hasher (when there is one) while it is written.
+void TFileSplicer::CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined,
+                                         THashBuffers& Buffers, TPartHasher* Hasher,
+                                         std::int64_t& Total, const std::string& Target) {
     const std::size_t size = DiskBufferSize();
     std::size_t count = 0;
     do {
-        if (Hasher)
-            Hasher->WaitIdle(); // the buffer is free to read into again
-        count = Part.Read(Buffer, size);
+        char* const buffer = Buffers.Next();
+        count = Part.Read(buffer, size);
         Total += static_cast<std::int64_t>(count);
         CheckCopied(Total, Target);
         if (Hasher)
-            Hasher->Hash(Buffer, count);
-        Joined.Write(Buffer, count);
+            Hasher->Hash(buffer, count);
+        Joined.Write(buffer, count);
         ReportCopied(Total);
     } while (count == size && !FCancel);
 }

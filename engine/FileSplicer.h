@@ -12,6 +12,7 @@
 #include <string>
 
 class TPartHasher;
+class THashBuffers;
 
 // Rebuilds an original file from its project: concatenates the parts, in project order,
 // into OutputDir + FileName, checking each part against the project's checksum file when
@@ -86,7 +87,7 @@ private:
     void CopyParts(TBlockFile& Joined, const std::string& Target);
     bool CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::int64_t& Total,
                           const std::string& Target);
-    void CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined, char* Buffer,
+    void CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined, THashBuffers& Buffers,
                                TPartHasher* Hasher, std::int64_t& Total, const std::string& Target);
     void CheckCopied(std::int64_t Total, const std::string& Target) const;
     void ReportCopied(std::int64_t Total);

@@ -1,7 +1,10 @@
 #include "PartHasher.h"
 
-TPartHasher::TPartHasher()
-    : FThread([this] { Run(); }) {}
+#include <algorithm>
+
+TPartHasher::TPartHasher(std::size_t Depth)
+    : FBlocks(std::max<std::size_t>(Depth, 1))
+    , FThread([this] { Run(); }) {}
 
 TPartHasher::~TPartHasher() {
     {
@@ -24,11 +27,10 @@ void TPartHasher::Hash(const char* Data, std::size_t Size) {
         return WaitIdle();
     {
         std::unique_lock lock(FMutex);
-        WaitIdleLocked(lock);
+        FChanged.wait(lock, [this] { return FCount < FBlocks.size(); });
         RaiseFailureLocked();
-        FData = Data;
-        FSize = Size;
-        FPending = true;
+        FBlocks[(FFirst + FCount) % FBlocks.size()] = TBlock{Data, Size};
+        ++FCount;
     }
     FChanged.notify_all();
 }
@@ -47,7 +49,7 @@ std::string TPartHasher::EndPart() {
 }
 
 void TPartHasher::WaitIdleLocked(std::unique_lock<std::mutex>& Lock) {
-    FChanged.wait(Lock, [this] { return !FPending; });
+    FChanged.wait(Lock, [this] { return FCount == 0; });
 }
 
 void TPartHasher::RaiseFailureLocked() {
@@ -58,22 +60,33 @@ void TPartHasher::RaiseFailureLocked() {
 void TPartHasher::Run() {
     std::unique_lock lock(FMutex);
     for (;;) {
-        FChanged.wait(lock, [this] { return FPending || FStop; });
-        if (!FPending)
+        FChanged.wait(lock, [this] { return FCount > 0 || FStop; });
+        if (FCount == 0)
             return;
-        const char* data = FData;
-        const std::size_t size = FSize;
+        const TBlock block = FBlocks[FFirst];
         std::exception_ptr failure;
         lock.unlock();
         try {
-            FHash.Update(data, size);
+            FHash.Update(block.Data, block.Size);
         } catch (...) {
             failure = std::current_exception();
         }
         lock.lock();
         if (failure && !FFailure)
             FFailure = failure;
-        FPending = false;
+        FFirst = (FFirst + 1) % FBlocks.size();
+        --FCount;
         FChanged.notify_all();
     }
+}
+
+THashBuffers::THashBuffers(std::size_t Depth, std::size_t Size) {
+    for (std::size_t i = 0; i <= Depth; ++i)
+        FBuffers.push_back(std::make_unique_for_overwrite<char[]>(Size));
+}
+
+char* THashBuffers::Next() {
+    char* const buffer = FBuffers[FTurn].get();
+    FTurn = (FTurn + 1) % FBuffers.size();
+    return buffer;
 }

@@ -18,7 +18,7 @@ std::vector<std::int64_t> PartSizes(std::int64_t BlockSize) {
 struct THasherCase {
     const char* Name;
     std::size_t BlockSize;
-    int Buffers; // 1: wait before each refill; 2: refill the other buffer while one is hashed
+    std::size_t Depth; // 0: one buffer, waited for before each refill; else a ring of Depth + 1
 };
 
 std::string HasherCaseName(const testing::TestParamInfo<THasherCase>& Info) {
@@ -32,16 +32,17 @@ class PartHasherTest : public testing::TestWithParam<THasherCase> {};
 // before every refill, so a block still being hashed when the caller may reuse it would
 // change the digest.
 TEST_P(PartHasherTest, DigestsEqualOneShotHashing) {
-    const auto [name, blockSize, bufferCount] = GetParam();
+    const auto [name, blockSize, depth] = GetParam();
+    const std::size_t bufferCount = depth + 1;
     std::vector<std::vector<char>> buffers(bufferCount, std::vector<char>(blockSize));
-    TPartHasher hasher;
-    int turn = 0;
+    TPartHasher hasher(std::max<std::size_t>(depth, 1));
+    std::size_t turn = 0;
     for (std::int64_t partSize : PartSizes(static_cast<std::int64_t>(blockSize))) {
         const std::string part = Pattern(partSize + 13).substr(13);
         hasher.BeginPart();
         for (std::size_t at = 0; at < part.size(); at += blockSize) {
             std::vector<char>& buffer = buffers[turn++ % bufferCount];
-            if (bufferCount == 1)
+            if (depth == 0)
                 hasher.WaitIdle();
             std::fill(buffer.begin(), buffer.end(), '\xA5');
             const std::size_t size = std::min(blockSize, part.size() - at);
@@ -53,11 +54,13 @@ TEST_P(PartHasherTest, DigestsEqualOneShotHashing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, PartHasherTest,
-                         testing::Values(THasherCase{"OneByteOneBuffer", 1, 1},
-                                         THasherCase{"OneByteTwoBuffers", 1, 2},
-                                         THasherCase{"SevenBytesTwoBuffers", 7, 2},
-                                         THasherCase{"Block8192OneBuffer", 8192, 1},
-                                         THasherCase{"Block8192TwoBuffers", 8192, 2}),
+                         testing::Values(THasherCase{"OneByteOneBuffer", 1, 0},
+                                         THasherCase{"OneByteTwoBuffers", 1, 1},
+                                         THasherCase{"SevenBytesTwoBuffers", 7, 1},
+                                         THasherCase{"SevenBytesRingOfFive", 7, 4},
+                                         THasherCase{"Block8192OneBuffer", 8192, 0},
+                                         THasherCase{"Block8192TwoBuffers", 8192, 1},
+                                         THasherCase{"Block8192RingOfFive", 8192, 4}),
                          HasherCaseName);
 
 TEST(PartHasherLifeTest, BeginPartDropsAnUnfinishedPart) {
