@@ -204,7 +204,7 @@ void TFileSplicer::CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined,
         CheckCopied(Total, Target);
         if (Hasher)
             Hasher->Hash(buffer, count);
-        Joined.Write(buffer, count);
+        Joined.WriteDirect(buffer, count);
         ReportCopied(Total);
     } while (count == size && !FCancel);
 }

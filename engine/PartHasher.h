@@ -70,7 +70,7 @@ private:
 
 // How many blocks a copy loop leaves in the hasher's hands: enough for it to go on hashing
 // while the loop waits for the disk, few enough for the buffers to stay in the cache.
-constexpr std::size_t HashDepth = 4;
+constexpr std::size_t HashDepth = 2;
 
 // The buffers of a copy loop that hands its blocks to a TPartHasher of depth Depth: Depth + 1
 // of them, taken in turn, so the one taken next is never still in the hasher's hands.
