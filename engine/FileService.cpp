@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@ namespace {
 constexpr std::size_t DefaultDiskBufferSize = 256 * 1024;
 // How much a writer lets pile up in the page cache before it asks the kernel to write it out.
 constexpr std::int64_t WritebackStep = 8 << 20;
+// How much a writer writes between the flushes it runs on another thread.
+constexpr std::int64_t FlushStep = 64 << 20;
 
 std::atomic<std::size_t> DiskBufferOverride{0};
 
@@ -215,7 +218,10 @@ TBlockFile::TBlockFile(TBlockFile&& Other) noexcept
     , FEof(Other.FEof)
     , FWritten(Other.FWritten)
     , FWritebackFrom(Other.FWritebackFrom)
-    , FWrittenBack(Other.FWrittenBack) {}
+    , FWrittenBack(Other.FWrittenBack)
+    , FFlushedTo(Other.FFlushedTo)
+    , FFlush(std::move(Other.FFlush))
+    , FFlushError(Other.FFlushError) {}
 
 TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
     if (this != &Other) {
@@ -231,6 +237,9 @@ TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
         FWritten = Other.FWritten;
         FWritebackFrom = Other.FWritebackFrom;
         FWrittenBack = Other.FWrittenBack;
+        FFlushedTo = Other.FFlushedTo;
+        FFlush = std::move(Other.FFlush);
+        FFlushError = Other.FFlushError;
     }
     return *this;
 }
@@ -240,6 +249,7 @@ TBlockFile::~TBlockFile() {
 }
 
 void TBlockFile::Release() noexcept {
+    CollectFlush();
     if (FFd >= 0)
         ::close(FFd);
     FFd = -1;
@@ -360,6 +370,28 @@ void TBlockFile::StartWriteback() {
                               SYNC_FILE_RANGE_WAIT_AFTER);
     FWrittenBack = FWritebackFrom;
     FWritebackFrom = FWritten;
+    // A flush also waits for the disk's own cache, which the writes above leave full; on
+    // another thread it costs the copy nothing, and the last flush finds little to do.
+    if (FWritten - FFlushedTo >= FlushStep && FlushIdle()) {
+        CollectFlush();
+        FFlushedTo = FWritten;
+        FFlush =
+            std::async(std::launch::async, [fd = FFd] { return ::fdatasync(fd) == 0 ? 0 : errno; });
+    }
+}
+
+bool TBlockFile::FlushIdle() {
+    return !FFlush.valid() || FFlush.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// Waits for the background flush, if one runs, and keeps its error for Sync to raise: the
+// system reports a write error to one flush only.
+void TBlockFile::CollectFlush() noexcept {
+    if (!FFlush.valid())
+        return;
+    const int error = FFlush.get();
+    if (error && !FFlushError)
+        FFlushError = error;
 }
 
 int TBlockFile::Handle() {
@@ -379,13 +411,17 @@ void TBlockFile::Sync() {
     if (FFd < 0 || !FWriting)
         throw EInOutError(FPath, EBADF);
     Flush();
+    CollectFlush();
     if (::fdatasync(FFd) != 0)
         throw EInOutError(FPath, errno);
+    if (FFlushError)
+        throw EInOutError(FPath, FFlushError);
 }
 
 void TBlockFile::Close() {
     if (FFd < 0)
         return;
+    CollectFlush();
     const int fd = std::exchange(FFd, -1);
     if (FWriting) {
         try {
@@ -398,6 +434,8 @@ void TBlockFile::Close() {
     }
     if (::close(fd) != 0 && errno != EINTR)
         throw EInOutError(FPath, errno);
+    if (FFlushError)
+        throw EInOutError(FPath, FFlushError);
 }
 
 void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lines) {

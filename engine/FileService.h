@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +93,8 @@ public:
     bool AtEnd();
     // Flushes what is written and forces it to the disk; raises on failure. A writer sends
     // its bytes to the disk while it writes, a few megabytes at a time, at the disk's pace,
-    // so that Sync waits only for the last of them, even on a slow disk.
+    // and forces them to the disk on another thread now and then, so that Sync waits only
+    // for the last of them, even on a slow disk. An error met on that thread is raised here.
     void Sync();
     // Flushes and closes; raises on failure. Does nothing when already closed.
     void Close();
@@ -112,6 +114,8 @@ private:
     std::size_t ReadSome(char* Data, std::size_t Count);
     void Put(const char* Data, std::size_t Count);
     void StartWriteback();
+    bool FlushIdle();
+    void CollectFlush() noexcept;
     void Release() noexcept;
 
     std::string FPath;
@@ -125,6 +129,9 @@ private:
     std::int64_t FWritten = 0;       // writing: bytes written to the descriptor
     std::int64_t FWritebackFrom = 0; // writing: the first byte not yet sent to the disk
     std::int64_t FWrittenBack = 0;   // writing: the bytes known to be on the disk
+    std::int64_t FFlushedTo = 0;     // writing: the bytes the last background flush covers
+    std::future<int> FFlush;         // writing: that flush; gives 0 or the system's error
+    int FFlushError = 0;             // writing: the first error a background flush met
 };
 
 // Creates or overwrites a text file with the lines, each ended by CR LF.

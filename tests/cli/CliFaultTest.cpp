@@ -155,6 +155,18 @@ TEST_F(CliFaultTest, AFailedSyncKeepsTheOldTargetAndNamesIt) {
                                                        "original.bin"}));
 }
 
+// A large part is forced to the disk on another thread while it is written; a write error
+// the system reports to that flush alone still fails the run, leaving nothing.
+TEST_F(CliFaultTest, AnErrorMetByAFlushWhileWritingFailsTheRun) {
+    const std::size_t large = std::size_t{2} * ((std::size_t{64} << 20) + 4096);
+    WriteFile(Dir / "data.bin", Pattern(large));
+    const TFaults faults("FSHIM_FDATASYNC_EIO_ONCE", "1");
+    const TCliResult r = Run({"slice", "data.bin"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("Ошибка ввода-вывода"), std::string::npos) << r.Err;
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin"}));
+}
+
 // Where the file system has no unnamed files, hidden named ones stand in and go.
 TEST_F(CliFaultTest, WithoutUnnamedFilesBothRunsLeaveNoHiddenFile) {
     const TFaults faults("FSHIM_NO_TMPFILE", "1");
