@@ -1,6 +1,7 @@
 #include "FileService.h"
 
 #include "Errors.h"
+#include "UserHooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -21,10 +24,29 @@ namespace {
 constexpr std::size_t DefaultDiskBufferSize = 256 * 1024;
 // How much a writer lets pile up in the page cache before it asks the kernel to write it out.
 constexpr std::int64_t WritebackStep = 8 << 20;
-// How much a writer writes between the flushes it runs on another thread.
-constexpr std::int64_t FlushStep = 64 << 20;
+// How often a caller waiting for the disk in Sync lets pending messages be processed.
+constexpr std::chrono::milliseconds SyncPollInterval{15};
 
 std::atomic<std::size_t> DiskBufferOverride{0};
+
+int FdataSync(int Fd) {
+    return ::fdatasync(Fd) == 0 ? 0 : errno;
+}
+
+// Forces Fd's data to the disk; 0 or the system's error. Flushing a large file can take a
+// second or more, so the wait happens on another thread while pending messages are processed
+// here (a window stays responsive).
+int DataSync(int Fd) {
+    std::future<int> done;
+    try {
+        done = std::async(std::launch::async, FdataSync, Fd);
+    } catch (const std::system_error&) {
+        return FdataSync(Fd); // no thread to spare
+    }
+    while (done.wait_for(SyncPollInterval) != std::future_status::ready)
+        ProcessMessages();
+    return done.get();
+}
 
 // Raises the reason for refusing Path when something other than a regular file stands there.
 void RefuseIfNotPlain(const std::string& Path, bool FollowLinks) {
@@ -219,9 +241,7 @@ TBlockFile::TBlockFile(TBlockFile&& Other) noexcept
     , FWritten(Other.FWritten)
     , FWritebackFrom(Other.FWritebackFrom)
     , FWrittenBack(Other.FWrittenBack)
-    , FFlushedTo(Other.FFlushedTo)
-    , FFlush(std::move(Other.FFlush))
-    , FFlushError(Other.FFlushError) {}
+    , FWriteBackError(Other.FWriteBackError) {}
 
 TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
     if (this != &Other) {
@@ -237,9 +257,7 @@ TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
         FWritten = Other.FWritten;
         FWritebackFrom = Other.FWritebackFrom;
         FWrittenBack = Other.FWrittenBack;
-        FFlushedTo = Other.FFlushedTo;
-        FFlush = std::move(Other.FFlush);
-        FFlushError = Other.FFlushError;
+        FWriteBackError = Other.FWriteBackError;
     }
     return *this;
 }
@@ -249,7 +267,6 @@ TBlockFile::~TBlockFile() {
 }
 
 void TBlockFile::Release() noexcept {
-    CollectFlush();
     if (FFd >= 0)
         ::close(FFd);
     FFd = -1;
@@ -358,40 +375,28 @@ void TBlockFile::Put(const char* Data, std::size_t Count) {
 
 // Starts the disk writes of what piled up since the last call, then waits for those started
 // the time before: the copy goes on while the disk works, at the disk's pace, and never more
-// than two steps of the file wait in the page cache for the disk (so Sync is quick). Failures
-// here are reported by Sync.
+// than two steps of the file wait in the page cache for the disk (so Sync is quick). A write
+// error met here is kept for Sync to raise.
 void TBlockFile::StartWriteback() {
     if (FWritten - FWritebackFrom < WritebackStep)
         return;
-    ::sync_file_range(FFd, FWritebackFrom, FWritten - FWritebackFrom, SYNC_FILE_RANGE_WRITE);
+    WriteBack(FWritebackFrom, FWritten - FWritebackFrom, SYNC_FILE_RANGE_WRITE);
     if (FWritebackFrom > FWrittenBack)
-        ::sync_file_range(FFd, FWrittenBack, FWritebackFrom - FWrittenBack,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                              SYNC_FILE_RANGE_WAIT_AFTER);
+        WriteBack(FWrittenBack, FWritebackFrom - FWrittenBack,
+                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     FWrittenBack = FWritebackFrom;
     FWritebackFrom = FWritten;
-    // A flush also waits for the disk's own cache, which the writes above leave full; on
-    // another thread it costs the copy nothing, and the last flush finds little to do.
-    if (FWritten - FFlushedTo >= FlushStep && FlushIdle()) {
-        CollectFlush();
-        FFlushedTo = FWritten;
-        FFlush =
-            std::async(std::launch::async, [fd = FFd] { return ::fdatasync(fd) == 0 ? 0 : errno; });
-    }
 }
 
-bool TBlockFile::FlushIdle() {
-    return !FFlush.valid() || FFlush.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-// Waits for the background flush, if one runs, and keeps its error for Sync to raise: the
-// system reports a write error to one flush only.
-void TBlockFile::CollectFlush() noexcept {
-    if (!FFlush.valid())
+// The system reports a write error to one caller only, and these calls are among them.
+void TBlockFile::WriteBack(std::int64_t Offset, std::int64_t Count, unsigned Flags) {
+    if (::sync_file_range(FFd, Offset, Count, Flags) == 0)
         return;
-    const int error = FFlush.get();
-    if (error && !FFlushError)
-        FFlushError = error;
+    const int error = errno;
+    const bool unsupported =
+        error == EINVAL || error == ENOSYS || error == ESPIPE || error == EOPNOTSUPP;
+    if (!unsupported && error != EINTR && !FWriteBackError)
+        FWriteBackError = error;
 }
 
 int TBlockFile::Handle() {
@@ -411,17 +416,16 @@ void TBlockFile::Sync() {
     if (FFd < 0 || !FWriting)
         throw EInOutError(FPath, EBADF);
     Flush();
-    CollectFlush();
-    if (::fdatasync(FFd) != 0)
-        throw EInOutError(FPath, errno);
-    if (FFlushError)
-        throw EInOutError(FPath, FFlushError);
+    const int error = DataSync(FFd);
+    if (error)
+        throw EInOutError(FPath, error);
+    if (FWriteBackError)
+        throw EInOutError(FPath, FWriteBackError);
 }
 
 void TBlockFile::Close() {
     if (FFd < 0)
         return;
-    CollectFlush();
     const int fd = std::exchange(FFd, -1);
     if (FWriting) {
         try {
@@ -434,8 +438,6 @@ void TBlockFile::Close() {
     }
     if (::close(fd) != 0 && errno != EINTR)
         throw EInOutError(FPath, errno);
-    if (FFlushError)
-        throw EInOutError(FPath, FFlushError);
 }
 
 void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lines) {

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,10 +90,10 @@ public:
     void Appended(std::size_t Count);
     // True when no byte is left to read.
     bool AtEnd();
-    // Flushes what is written and forces it to the disk; raises on failure. A writer sends
-    // its bytes to the disk while it writes, a few megabytes at a time, at the disk's pace,
-    // and forces them to the disk on another thread now and then, so that Sync waits only
-    // for the last of them, even on a slow disk. An error met on that thread is raised here.
+    // Flushes what is written and forces it to the disk; raises on failure, also for a write
+    // error met earlier. A writer sends its bytes to the disk while it writes, a few megabytes
+    // at a time, at the disk's pace, so that Sync waits only for the last of them, even on a
+    // slow disk. While Sync waits, pending messages are processed (ProcessMessages).
     void Sync();
     // Flushes and closes; raises on failure. Does nothing when already closed.
     void Close();
@@ -114,8 +113,7 @@ private:
     std::size_t ReadSome(char* Data, std::size_t Count);
     void Put(const char* Data, std::size_t Count);
     void StartWriteback();
-    bool FlushIdle();
-    void CollectFlush() noexcept;
+    void WriteBack(std::int64_t Offset, std::int64_t Count, unsigned Flags);
     void Release() noexcept;
 
     std::string FPath;
@@ -129,9 +127,7 @@ private:
     std::int64_t FWritten = 0;       // writing: bytes written to the descriptor
     std::int64_t FWritebackFrom = 0; // writing: the first byte not yet sent to the disk
     std::int64_t FWrittenBack = 0;   // writing: the bytes known to be on the disk
-    std::int64_t FFlushedTo = 0;     // writing: the bytes the last background flush covers
-    std::future<int> FFlush;         // writing: that flush; gives 0 or the system's error
-    int FFlushError = 0;             // writing: the first error a background flush met
+    int FWriteBackError = 0;         // writing: the first error the writes to the disk met
 };
 
 // Creates or overwrites a text file with the lines, each ended by CR LF.

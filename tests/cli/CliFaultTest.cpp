@@ -155,12 +155,13 @@ TEST_F(CliFaultTest, AFailedSyncKeepsTheOldTargetAndNamesIt) {
                                                        "original.bin"}));
 }
 
-// A large part is forced to the disk on another thread while it is written; a write error
-// the system reports to that flush alone still fails the run, leaving nothing.
-TEST_F(CliFaultTest, AnErrorMetByAFlushWhileWritingFailsTheRun) {
-    const std::size_t large = std::size_t{2} * ((std::size_t{64} << 20) + 4096);
+// A large part is sent to the disk while it is written; a write error the system reports
+// to one of those calls alone (and no longer to the final flush) still fails the run,
+// leaving nothing.
+TEST_F(CliFaultTest, AnErrorMetWhileWritingFailsTheRun) {
+    const std::size_t large = std::size_t{40} << 20;
     WriteFile(Dir / "data.bin", Pattern(large));
-    const TFaults faults("FSHIM_FDATASYNC_EIO_ONCE", "1");
+    const TFaults faults("FSHIM_SYNC_RANGE_EIO_ONCE", "1");
     const TCliResult r = Run({"slice", "data.bin"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("Ошибка ввода-вывода"), std::string::npos) << r.Err;

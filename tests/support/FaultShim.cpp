@@ -4,9 +4,9 @@
 //   FSHIM_CLOSE_EIO=N     the Nth close of a regular file open for writing reports EIO
 //                         (the descriptor is closed all the same, as the kernel does)
 //   FSHIM_FDATASYNC_EIO=1 fdatasync reports EIO without syncing
-//   FSHIM_FDATASYNC_EIO_ONCE=1  the first fdatasync of the process syncs, then reports EIO,
-//                         and later ones succeed: the kernel reports a write error to one
-//                         flush only
+//   FSHIM_SYNC_RANGE_EIO_ONCE=1  the first sync_file_range of the process does its work,
+//                         then reports EIO, as the kernel does for a write error it then no
+//                         longer reports to fdatasync
 //   FSHIM_NO_TMPFILE=1    an open asking for an unnamed file fails with EOPNOTSUPP, as on a
 //                         file system without them
 //   FSHIM_COPY_RANGE_ERRNO=N  copy_file_range fails with errno N, copying nothing, as it does
@@ -123,14 +123,20 @@ int fdatasync(int Fd) {
         return -1;
     }
     const int result = real(Fd);
-    static std::atomic<bool> failedOnce{false};
-    if (result == 0 && Setting("FSHIM_FDATASYNC_EIO_ONCE") && !failedOnce.exchange(true)) {
-        errno = EIO;
-        return -1;
-    }
     struct stat st {};
     if (result == 0 && ::fstat(Fd, &st) == 0)
         Log("fdatasync " + std::to_string(st.st_ino));
+    return result;
+}
+
+int sync_file_range(int Fd, off64_t Offset, off64_t Count, unsigned int Flags) {
+    static auto* real = Next<int(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+    const int result = real(Fd, Offset, Count, Flags);
+    static std::atomic<bool> failedOnce{false};
+    if (result == 0 && Setting("FSHIM_SYNC_RANGE_EIO_ONCE") && !failedOnce.exchange(true)) {
+        errno = EIO;
+        return -1;
+    }
     return result;
 }
 
