@@ -101,16 +101,6 @@ void WriteAll(int Fd, const char* Data, std::size_t Count, const std::string& Pa
     }
 }
 
-namespace {
-
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-} // namespace
-
 bool FileExists(const std::string& Path) {
     struct stat st {};
     return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -183,10 +173,6 @@ std::string NotAPlainFileReason(unsigned Mode) {
 
 void CheckPlainFileOrAbsent(const std::string& Path) {
     RefuseIfNotPlain(Path, false);
-}
-
-unsigned MaskedMode(unsigned Mode) {
-    return Mode & 0777 & ~CurrentUmask();
 }
 
 std::size_t DiskBufferSize() {

@@ -43,8 +43,6 @@ std::string NotAPlainFileReason(unsigned Mode);
 // Raises EInOutError naming Path when something other than a regular file stands there (a
 // symbolic link, FIFO, device, socket or directory). Nothing there, or a regular file, passes.
 void CheckPlainFileOrAbsent(const std::string& Path);
-// The permission bits a new file gets when it copies Mode: Mode's rwx bits masked by the umask.
-unsigned MaskedMode(unsigned Mode);
 
 // Writes all Count bytes of Data to the open descriptor Fd, retrying partial writes and
 // interrupted calls; raises EInOutError naming Path on failure (a write that moves nothing

@@ -3,7 +3,10 @@
 #include "ChecksumFile.h"
 #include "Errors.h"
 #include "FileService.h"
+#include "NameLimits.h"
 #include "OutputGuard.h"
+#include "OutputMode.h"
+#include "OwnFileNames.h"
 #include "PartHasher.h"
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
@@ -35,7 +38,7 @@ void TFileSlicer::SetFileName(const std::string& FileName) {
 }
 
 void TFileSlicer::SetProjectFileName(const std::string& Name) {
-    FProjectFileName = NormalizeProjectName(Name);
+    FProjectFileName = ProjectNameFor(Name, FFileName);
 }
 
 void TFileSlicer::SetPartsCount(int Count) {
@@ -50,6 +53,10 @@ TFileNameList TFileSlicer::OutputNames() const {
     CheckNamesFitProject(FFileName, FProjectFileName, outputs);
     outputs.insert(outputs.begin(), FProjectFileName);
     outputs.push_back(ChecksumFileName(FProjectFileName));
+    TFileNameList created = outputs;
+    created.push_back(RunLockFileName(FProjectFileName));
+    created.push_back(TemporaryNameTemplate(ExtractFilePath(FProjectFileName)));
+    CheckNamesFit(created);
     return outputs;
 }
 
@@ -98,11 +105,15 @@ TRunResult TFileSlicer::SliceFile() {
     MakePartNames();
     const TRunLock lock(FProjectFileName, TLockKind::Exclusive,
                         "Проект " + FProjectFileName + " используется другим запуском программы");
-    RemoveStaleTemporaryFiles(ExtractFilePath(FProjectFileName));
     const TReplacedProject old(FProjectFileName);
+    TFileNameList used = OutputNames();
+    used.push_back(FFileName);
+    const TFileNameList oldFiles = old.Files();
+    used.insert(used.end(), oldFiles.begin(), oldFiles.end());
+    RemoveStaleTemporaryFiles(ExtractFilePath(FProjectFileName), used);
 
     TBlockFile source = TBlockFile::OpenRead(FFileName);
-    const unsigned mode = MaskedMode(FFileStamp.Mode);
+    const unsigned mode = NewOutputMode(FFileStamp.Mode);
     std::deque<TStagedFile> parts;
     std::vector<std::string> digests;
     const std::int64_t copied = CopyParts(source, parts, digests, mode);

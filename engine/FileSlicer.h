@@ -24,7 +24,9 @@ public:
     // Otherwise stores the file, its size and modification time, sets the default project
     // name and 2 parts.
     void SetFileName(const std::string& FileName);
-    // Stores the project file name, with ".spr" appended unless its extension is ".spr".
+    // Stores the project file name: Name with ".spr" appended unless its extension is
+    // ".spr"; when Name names a directory, the default project name inside it
+    // (ProjectNameFor).
     void SetProjectFileName(const std::string& Name);
     // Stores the count and sets the part size to the ceiling of FileSize / Count.
     void SetPartsCount(int Count);
@@ -32,7 +34,9 @@ public:
     // Raises EEngineError when the project file or a part file of the current settings, or
     // a part listed by an existing project file of that name (which replacing it deletes),
     // is the source file itself (by any path), and when the source, project or a part name
-    // cannot stand in a project file (a control byte, "\\", not UTF-8: the message names it).
+    // cannot stand in a project file (a control byte, "\\", not UTF-8: the message names it)
+    // or is too long for the file system (a name the run creates, its lock and temporary
+    // files included: NameLimits.h).
     // Creates and deletes nothing.
     void CheckOutputIsNotSource() const;
 
@@ -51,8 +55,12 @@ public:
     // the project file last; an existing file at any of those names is replaced. When a
     // project stood at the project name, its files that the new project did not replace
     // (parts with other names, its checksum file) are deleted after that, never before: a run
-    // that fails or is stopped leaves the old project whole. All outputs take the source's
-    // permission bits masked by the umask. The project stays locked for the
+    // that fails or is stopped leaves the old project whole, also when naming fails half-way
+    // (each replaced file is kept under a hidden name until the end, and put back). Outputs
+    // belong to the running user, with owner read and write, no execute bits, and the
+    // source's group and other bits masked by the umask (OutputMode.h). Before copying,
+    // debris of killed runs is swept from the project's directory (RemoveStaleTemporaryFiles),
+    // sparing the source, the outputs and the old project's files. The project stays locked for the
     // run: a second run on it fails at once.
     // NotDone: no source chosen, nothing touched. Cancelled, or an error (raised again):
     // nothing of the run is left, and what stood at the output names stays. Among the errors:

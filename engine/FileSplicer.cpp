@@ -3,7 +3,10 @@
 #include "Errors.h"
 #include "FileService.h"
 #include "KernelCopy.h"
+#include "NameLimits.h"
 #include "OutputGuard.h"
+#include "OutputMode.h"
+#include "OwnFileNames.h"
 #include "PartHasher.h"
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
@@ -87,6 +90,7 @@ TRunResult TFileSplicer::SpliceFile() {
         std::find(FFilesFound.begin(), FFilesFound.end(), false) != FFilesFound.end())
         return TRunResult::NotDone;
 
+    CheckNamesFit();
     CheckTargetIsNotInProject();
     CheckTargetIsPlainFile();
     const std::string target = TargetFileName();
@@ -95,13 +99,11 @@ TRunResult TFileSplicer::SpliceFile() {
                                    " используется другим запуском программы");
     const TRunLock targetLock(target, TLockKind::Exclusive,
                               "Файл " + target + " используется другим запуском программы");
-    RemoveStaleTemporaryFiles(FOutputDir);
+    TFileNameList used = FPartNames;
+    used.insert(used.end(), {target, FProjectFileName, ChecksumFileName(FProjectFileName)});
+    RemoveStaleTemporaryFiles(FOutputDir, used);
 
-    struct stat old {};
-    const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    TStagedFile joined(target, replacing ? old.st_mode & 0777 : NewTargetMode());
-    if (replacing && ::geteuid() == 0)
-        joined.SetOwner(old.st_uid, old.st_gid);
+    TStagedFile joined(target, TargetMode());
     CopyParts(joined.File(), target);
     if (FCancel)
         return TRunResult::Cancelled;
@@ -112,11 +114,25 @@ TRunResult TFileSplicer::SpliceFile() {
     return TRunResult::Done;
 }
 
-// The parts' permission bits (the project file's when there are no parts), masked by the umask.
-unsigned TFileSplicer::NewTargetMode() const {
-    const std::string& model = FPartNames.empty() ? FProjectFileName : FPartNames.front();
-    struct stat st {};
-    return MaskedMode(::stat(model.c_str(), &st) == 0 ? st.st_mode : 0666);
+// The bits every part has (the project file's when there are none), as OutputMode.h gives them
+// to a new target or one that replaces a regular file.
+unsigned TFileSplicer::TargetMode() const {
+    const unsigned shared =
+        SharedMode(FPartNames.empty() ? TFileNameList{FProjectFileName} : FPartNames);
+    const std::string target = TargetFileName();
+    struct stat old {};
+    if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return NewOutputMode(shared);
+    TFileStamp stamp;
+    stamp.Mode = old.st_mode;
+    stamp.Owner = old.st_uid;
+    return ReplacingOutputMode(stamp, shared);
+}
+
+void TFileSplicer::CheckNamesFit() const {
+    const std::string target = TargetFileName();
+    ::CheckNamesFit({target, RunLockFileName(target), RunLockFileName(FProjectFileName),
+                     TemporaryNameTemplate(FOutputDir)});
 }
 
 void TFileSplicer::CheckTargetIsPlainFile() const {

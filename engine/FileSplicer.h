@@ -42,13 +42,18 @@ public:
     // nothing of the run is left and an existing target is left as it was. Done: the target
     // holds the joined parts, which matched the recorded size. Writes to an unnamed file in
     // the target's directory that replaces the target in one step, only once complete and on
-    // the disk. A replaced target keeps its permission bits (and, for root, its owner and
-    // group); a new one takes the parts' permission bits masked by the umask. For the whole
+    // the disk. The joined file belongs to the running user; its permission bits are those
+    // every part has (read through links), as OutputMode.h gives them: a replaced target of
+    // the user's keeps its bits when they give no one more than the parts do. The replaced
+    // file stays reachable under a hidden name until the new one is named, and is put back
+    // when naming fails. Before copying, debris of killed runs is swept from the output
+    // directory, sparing the target and the project's files. For the whole
     // run the target is locked and the project shares a lock with other joins: a second
     // join into the target, or a slice into the project, fails at once. Errors name the
     // target, never a temporary file. Raises EEngineError, touching nothing, when the target
     // is the project file or one of its parts, and as soon as the parts hold more than the
-    // recorded size; EInOutError, touching nothing, when CheckTargetIsPlainFile fails. When
+    // recorded size, or when CheckNamesFit fails; EInOutError, touching nothing, when
+    // CheckTargetIsPlainFile fails. When
     // Verifies(), each part's SHA-256 is computed while it is copied and compared at its end:
     // a part that differs stops the run with EEngineError "Файл P повреждён: контрольная
     // сумма не совпадает" (P its path) and is remembered in DamagedPart. Without
@@ -60,6 +65,9 @@ public:
     // Raises EInOutError naming the target when a symbolic link, FIFO, device, socket or
     // directory stands there: joining never writes through or into one. Touches nothing.
     void CheckTargetIsPlainFile() const;
+    // Raises EEngineError (NameLimits.h) when the target's name, or the name of a lock or
+    // temporary file the run makes, is too long for the file system. Touches nothing.
+    void CheckNamesFit() const;
 
     // True when SpliceFile will check the parts: verification is on and the loaded project's
     // checksum file was read whole.
@@ -91,7 +99,7 @@ private:
                                TPartHasher* Hasher, std::int64_t& Total, const std::string& Target);
     void CheckCopied(std::int64_t Total, const std::string& Target) const;
     void ReportCopied(std::int64_t Total);
-    unsigned NewTargetMode() const;
+    unsigned TargetMode() const;
     EEngineError SizeMismatch(const std::string& Target) const;
 
     std::string FProjectFileName;

@@ -6,7 +6,8 @@
 
 // Withdraws the files a run has committed when it goes out of scope, on every path, unless
 // Keep() was called: when a later step of the run fails, every name it gave is removed
-// again. Only the run's own files go; whatever another program put at a name since stays.
+// again and every file it replaced is back under its name. Only the run's own files go;
+// whatever another program put at a name since stays.
 class TOutputGuard {
 public:
     TOutputGuard() = default;
@@ -23,7 +24,12 @@ public:
         FFiles.push_back(&File);
         File.Commit();
     }
-    void Keep() { FKept = true; }
+    // The run keeps its files: the files they replaced go (TStagedFile::ReleaseReplaced).
+    void Keep() {
+        FKept = true;
+        for (TStagedFile* file : FFiles)
+            file->ReleaseReplaced();
+    }
 
 private:
     std::vector<TStagedFile*> FFiles;

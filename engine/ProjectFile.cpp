@@ -186,6 +186,13 @@ std::string NormalizeProjectName(const std::string& Name) {
     return IsProjectFileName(Name) ? Name : Name + ProjectFileExt;
 }
 
+std::string ProjectNameFor(const std::string& Chosen, const std::string& SourcePath) {
+    if (!Chosen.ends_with('/') && !DirectoryExists(Chosen))
+        return NormalizeProjectName(Chosen);
+    const std::string dir = Chosen.ends_with('/') ? Chosen : Chosen + "/";
+    return dir + ExtractFileName(DefaultProjectName(SourcePath));
+}
+
 TFileNameList MakePartNames(const std::string& ProjectFileName, int PartsCount) {
     const std::string ext = ExtractFileExt(ProjectFileName);
     const std::string base = ProjectFileName.substr(0, ProjectFileName.size() - ext.size());

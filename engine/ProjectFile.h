@@ -31,6 +31,12 @@ std::string DefaultProjectName(const std::string& SourcePath);
 // A project name as chosen by the user, with ".spr" appended unless the extension is
 // exactly ".spr".
 std::string NormalizeProjectName(const std::string& Name);
+// The project file that the user's choice Chosen names for the source SourcePath, as cp
+// names a copy: when Chosen names a directory (ends with "/", or is an existing directory,
+// links followed), the default project name of the source inside it ("dir/" for
+// "/a/Documents.zip" gives "dir/DocumentsZip.spr", "/" gives "/DocumentsZip.spr"); otherwise
+// NormalizeProjectName(Chosen).
+std::string ProjectNameFor(const std::string& Chosen, const std::string& SourcePath);
 // Full paths of the parts of the project: "/a/P.spr" with 3 gives "/a/P(part 1 of 3 ).spt"...
 TFileNameList MakePartNames(const std::string& ProjectFileName, int PartsCount);
 

@@ -42,3 +42,10 @@ void TReplacedProject::RemoveLeftovers() const noexcept {
         }
     }
 }
+
+TFileNameList TReplacedProject::Files() const {
+    TFileNameList paths;
+    for (const TNoted& file : FFiles)
+        paths.push_back(file.Path);
+    return paths;
+}

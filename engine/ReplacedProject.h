@@ -20,6 +20,8 @@ public:
     // once, space is freed in the background (BackgroundClose.h). A file that cannot be
     // removed stays; never raises.
     void RemoveLeftovers() const noexcept;
+    // The paths of the noted files.
+    TFileNameList Files() const;
 
 private:
     struct TNoted {

@@ -51,7 +51,7 @@ bool NameRefersTo(const std::string& Path, int Fd) {
 
 std::string RunLockFileName(const std::string& Path) {
     const std::string name = ExtractFileName(Path);
-    const std::string prefix = ".fileslicer-", suffix = ".lock";
+    const std::string prefix = ".fileslicer-", suffix = ".lock"; // OwnFileNames.h
     const bool fits = prefix.size() + name.size() + suffix.size() <= NAME_MAX;
     return ExtractFilePath(Path) + prefix + (fits ? name : NameDigest(name)) + suffix;
 }
@@ -78,7 +78,7 @@ TRunLock::TRunLock(const std::string& Path, TLockKind Kind, const std::string& B
             const int error = errno;
             ::close(fd);
             if (error == EWOULDBLOCK)
-                throw EEngineError(BusyMessage);
+                throw EEngineError(BusyMessage + " (файл блокировки " + FLockName + ")");
             throw EInOutError(Path, error);
         }
         // The previous holder may have removed the file between our open and our lock.

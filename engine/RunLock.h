@@ -3,7 +3,8 @@
 //
 // A run locks the file it works on (flock) through a hidden lock file beside it,
 // ".fileslicer-NAME.lock", for the whole run. The holder removes the lock file when it ends;
-// one left by a killed run holds no lock and the next run in that directory removes it.
+// one left by a killed run holds no lock and the next run in that directory removes it (when
+// it is empty and belongs to the same user: RemoveStaleTemporaryFiles).
 
 #include <string>
 
@@ -14,10 +15,10 @@ enum class TLockKind {
 
 class TRunLock {
 public:
-    // Takes the lock on Path without waiting. Raises EEngineError(BusyMessage) when another
-    // run holds a lock that conflicts, EInOutError naming Path when the lock file cannot be
-    // made. A Shared lock in a directory where no lock file can be made is not taken (no run
-    // can write there either).
+    // Takes the lock on Path without waiting. Raises EEngineError when another run holds a
+    // lock that conflicts (BusyMessage + " (файл блокировки LOCKFILE)", naming the lock file),
+    // EInOutError naming Path when the lock file cannot be made. A Shared lock in a directory where
+    // no lock file can be made is not taken (no run can write there either).
     TRunLock(const std::string& Path, TLockKind Kind, const std::string& BusyMessage);
     TRunLock(const TRunLock&) = delete;
     TRunLock& operator=(const TRunLock&) = delete;

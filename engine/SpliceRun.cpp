@@ -17,7 +17,8 @@ void CheckTargetIsPlain(const TFileSplicer& Splicer) {
 } // namespace
 
 TRunStart PrepareSpliceRun(const TFileSplicer& Splicer) {
-    if (!PassesCheck([&Splicer] { Splicer.CheckTargetIsNotInProject(); }) ||
+    if (!PassesCheck([&Splicer] { Splicer.CheckNamesFit(); }) ||
+        !PassesCheck([&Splicer] { Splicer.CheckTargetIsNotInProject(); }) ||
         !PassesCheck([&Splicer] { CheckTargetIsPlain(Splicer); }))
         return TRunStart::Refused;
     const std::string target = Splicer.TargetFileName();

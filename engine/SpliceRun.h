@@ -7,7 +7,8 @@
 
 #include <string>
 
-// Takes the steps before Splicer.SpliceFile(), in this order: refuses a target that is the
+// Takes the steps before Splicer.SpliceFile(), in this order: refuses a target whose name
+// (or that of a lock or temporary file of the run) is too long, a target that is the
 // project file or one of its parts, or a symbolic link, FIFO, device, socket or directory
 // at the target path (an error with the reason; nothing asked); when the
 // target exists, asks through the Confirmation hook whether to replace it, then refuses a

@@ -2,24 +2,22 @@
 
 #include "BackgroundClose.h"
 #include "Errors.h"
+#include "OwnFileNames.h"
 #include "ProjectFile.h"
 #include "RunLock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
-
-const std::string TemporaryPrefix = ".fileslicer-";
 
 std::atomic<bool> UnnamedFilesAllowed{true};
 
@@ -28,12 +26,19 @@ std::string DirectoryOf(const std::string& Path) {
     return dir.empty() ? std::string("./") : dir;
 }
 
-// A fresh name for a temporary file in Dir; not yet taken when it was made, not reserved.
-std::string RandomTemporaryName(const std::string& Dir) {
-    static std::mt19937_64 generator{std::random_device{}()};
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
-    return Dir + TemporaryPrefix + suffix;
+// Sets the permission bits of Fd; a file system that keeps none (FAT, some FUSE and network
+// mounts) is no error.
+int SetMode(int Fd, unsigned Mode) {
+    if (::fchmod(Fd, Mode) == 0 || errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP)
+        return 0;
+    return errno;
+}
+
+// The link to a second name failed with Error because the file system has no hard links
+// (or forbids this one), not for a fault of the disk.
+bool NoHardLinks(int Error) {
+    return Error == EPERM || Error == EOPNOTSUPP || Error == ENOSYS || Error == EMLINK ||
+           Error == EXDEV;
 }
 
 std::string ProcPath(int Fd) {
@@ -45,8 +50,7 @@ bool ProcAvailable() {
     return available;
 }
 
-// The regular file at Path opened for reading, or -1 when there is none: held across a
-// replacement, it keeps the old file's space from being freed by the rename itself.
+// The regular file at Path opened for reading, or -1 when there is none.
 int OpenReplaced(const std::string& Path) {
     const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
@@ -70,8 +74,10 @@ TStagedFile::TStagedFile(std::string Target, unsigned Mode)
     struct stat st {};
     int error = 0;
     // The lock keeps a stale-file sweep of another run off this file while it lives.
-    if (::flock(FFd, LOCK_EX) != 0 || ::fchmod(FFd, FMode) != 0 || ::fstat(FFd, &st) != 0)
+    if (::flock(FFd, LOCK_EX) != 0 || ::fstat(FFd, &st) != 0)
         error = errno;
+    if (!error)
+        error = SetMode(FFd, FMode);
     const int writer = error ? -1 : ::fcntl(FFd, F_DUPFD_CLOEXEC, 0);
     if (!error && writer < 0)
         error = errno;
@@ -96,8 +102,8 @@ void TStagedFile::CreateUnnamed(const std::string& Dir) {
 
 void TStagedFile::CreateNamed(const std::string& Dir) {
     for (;;) {
-        std::string name = Dir + TemporaryPrefix + "XXXXXX";
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        std::string name = TemporaryNameTemplate(Dir);
+        const int fd = ::mkostemps(name.data(), TemporarySuffixLength, O_CLOEXEC);
         if (fd < 0)
             throw EInOutError(FTarget, errno);
         // A sweep may have taken the fresh file for a stale one between its creation and
@@ -112,6 +118,8 @@ void TStagedFile::CreateNamed(const std::string& Dir) {
 }
 
 TStagedFile::~TStagedFile() {
+    if (FCommitted)
+        ReleaseReplaced();
     if (!FCommitted && !FTemporaryName.empty() && FFd >= 0 && NameRefersTo(FTemporaryName, FFd))
         ::unlink(FTemporaryName.c_str());
     FWriter.reset();
@@ -124,11 +132,6 @@ TStagedFile::~TStagedFile() {
 void TStagedFile::CloseFile() {
     if (FFd >= 0)
         ::close(std::exchange(FFd, -1));
-}
-
-void TStagedFile::SetOwner(unsigned Owner, unsigned Group) {
-    if (::fchown(FFd, Owner, Group) != 0 || ::fchmod(FFd, FMode) != 0)
-        throw EInOutError(FTarget, errno);
 }
 
 void TStagedFile::Finish() {
@@ -168,15 +171,13 @@ void TStagedFile::LinkUnder(const std::string& Name) {
 void TStagedFile::Commit() {
     if (FWriter)
         Finish();
-    const int replaced = OpenReplaced(FTarget);
+    KeepReplaced();
     try {
         LinkUnder(FTarget);
     } catch (...) {
-        if (replaced >= 0)
-            ::close(replaced);
+        RestoreReplaced(false);
         throw;
     }
-    CloseInBackground(replaced);
     FCommitted = true;
     const int fd = std::exchange(FFd, -1);
     if (::close(fd) != 0 && errno != EINTR) {
@@ -186,11 +187,76 @@ void TStagedFile::Commit() {
     }
 }
 
+// Gives the regular file at the target, if any, a second, hidden name, locked so that no
+// sweep takes it: a hard link, or where there are none, the file itself renamed away (the
+// target's name is then free until LinkUnder). Raises EInOutError naming the target, with
+// nothing changed, when neither can be done.
+void TStagedFile::KeepReplaced() {
+    const int fd = OpenReplaced(FTarget);
+    if (fd < 0)
+        return;
+    // Held by another program: no sweep takes it either.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const std::string dir = DirectoryOf(FTarget);
+    for (;;) {
+        std::string hidden = RandomTemporaryName(dir);
+        struct stat st {};
+        int error = 0;
+        if (::link(FTarget.c_str(), hidden.c_str()) != 0)
+            error = errno;
+        if (error == EEXIST)
+            continue;
+        bool moved = false;
+        if (error && NoHardLinks(error) && ::lstat(hidden.c_str(), &st) != 0 && errno == ENOENT) {
+            moved = ::rename(FTarget.c_str(), hidden.c_str()) == 0;
+            error = moved ? 0 : errno;
+        }
+        if (error) {
+            ::close(fd);
+            throw EInOutError(FTarget, error);
+        }
+        FReplaced = std::move(hidden);
+        FReplacedFd = fd;
+        FReplacedMoved = moved;
+        return;
+    }
+}
+
+// Puts the kept file back under the target's name, replacing the new file there when
+// TargetIsNew or when the kept file was renamed away; otherwise (the target still names the
+// kept file) only drops its hidden name.
+void TStagedFile::RestoreReplaced(bool TargetIsNew) noexcept {
+    if (FReplaced.empty())
+        return;
+    if (NameRefersTo(FReplaced, FReplacedFd)) {
+        if (TargetIsNew || FReplacedMoved)
+            ::rename(FReplaced.c_str(), FTarget.c_str());
+        else
+            ::unlink(FReplaced.c_str());
+    }
+    ::close(std::exchange(FReplacedFd, -1));
+    FReplaced.clear();
+}
+
+void TStagedFile::ReleaseReplaced() noexcept {
+    if (FReplaced.empty())
+        return;
+    if (NameRefersTo(FReplaced, FReplacedFd))
+        ::unlink(FReplaced.c_str());
+    // The last name of a large file is gone: freeing its space can take seconds.
+    CloseInBackground(std::exchange(FReplacedFd, -1));
+    FReplaced.clear();
+}
+
 void TStagedFile::Withdraw() noexcept {
     if (!FCommitted)
         return;
     struct stat st {};
-    if (::lstat(FTarget.c_str(), &st) == 0 && st.st_dev == FDevice && st.st_ino == FInode)
+    const bool ours =
+        ::lstat(FTarget.c_str(), &st) == 0 && st.st_dev == FDevice && st.st_ino == FInode;
+    if (!FReplaced.empty())
+        ours ? RestoreReplaced(true) : ReleaseReplaced();
+    else if (ours)
         ::unlink(FTarget.c_str());
     FCommitted = false;
 }
@@ -204,24 +270,55 @@ void SyncDirectory(const std::string& Dir) noexcept {
     ::close(fd);
 }
 
-void RemoveStaleTemporaryFiles(const std::string& Dir) noexcept {
+namespace {
+
+// True when the file open as Fd is one of Spared (by name, or through a link).
+bool IsSpared(int Fd, const TFileNameList& Spared) {
+    struct stat own {};
+    if (::fstat(Fd, &own) != 0)
+        return true;
+    return std::any_of(Spared.begin(), Spared.end(), [&](const TFileName& spared) {
+        struct stat byLink {
+        }, byName{};
+        const auto same = [&](const struct stat& st) {
+            return st.st_dev == own.st_dev && st.st_ino == own.st_ino;
+        };
+        return (::stat(spared.c_str(), &byLink) == 0 && same(byLink)) ||
+               (::lstat(spared.c_str(), &byName) == 0 && same(byName));
+    });
+}
+
+// True when the file Name, of status St, has the form of debris of this user's runs.
+bool IsOwnDebris(const std::string& Name, const struct stat& St) {
+    if (!S_ISREG(St.st_mode) || St.st_uid != ::geteuid())
+        return false;
+    return IsOwnTemporaryName(Name) || (IsOwnLockName(Name) && St.st_size == 0);
+}
+
+} // namespace
+
+void RemoveStaleTemporaryFiles(const std::string& Dir, const TFileNameList& Spared) noexcept {
     const std::string dir = Dir.empty() ? std::string("./") : (Dir.back() == '/' ? Dir : Dir + "/");
     std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(dir.c_str()), &::closedir);
     if (!entries)
         return;
     while (const dirent* entry = ::readdir(entries.get())) {
         const std::string name = entry->d_name;
-        if (!name.starts_with(TemporaryPrefix))
+        if (!IsOwnTemporaryName(name) && !IsOwnLockName(name))
             continue;
         const std::string path = dir + name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
-        // Unlinked while locked: a run that opened it meanwhile finds its name gone.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            NameRefersTo(path, fd))
-            ::unlink(path.c_str());
+        try {
+            // Unlinked while locked: a run that opened it meanwhile finds its name gone.
+            if (::fstat(fd, &st) == 0 && IsOwnDebris(name, st) && !IsSpared(fd, Spared) &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameRefersTo(path, fd))
+                ::unlink(path.c_str());
+        } catch (...) {
+            // Out of memory comparing names: the file stays.
+        }
         ::close(fd);
     }
 }

@@ -113,8 +113,10 @@ TEST(DeleteProjectLock, AProjectInUseIsRefusedAndKept) {
         DeleteProject(dir / "p.spr");
         ADD_FAILURE() << "deleted a project in use";
     } catch (const EEngineError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Проект " + dir / "p.spr" + " используется другим запуском программы");
+        EXPECT_EQ(std::string(error.what()), "Проект " + dir / "p.spr" +
+                                                 " используется другим запуском программы "
+                                                 "(файл блокировки " +
+                                                 dir / ".fileslicer-p.spr.lock" + ")");
     }
     EXPECT_EQ(dir.Entries(), before);
 }

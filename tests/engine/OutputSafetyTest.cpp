@@ -1,6 +1,7 @@
 // What slicing and joining do with what stands at their paths: links, FIFOs, devices and
 // directories are refused at once and left alone; existing files are listed for the question;
 // outputs get the right permission bits.
+#include "DeleteProject.h"
 #include "Errors.h"
 #include "FileService.h"
 #include "FileSlicer.h"
@@ -8,6 +9,7 @@
 #include "RecordingHooks.h"
 #include "TestFiles.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -227,6 +229,9 @@ struct TModeCase {
 
 class OutputModeTest : public testing::TestWithParam<TModeCase> {};
 
+// Outputs are the user's to read and write, never executable, and give the group and others
+// only what the source gives them and the umask allows: a read-only or executable source
+// makes a project that deleting and slicing again accept.
 TEST_P(OutputModeTest, OutputsTakeTheSourceModeMaskedByTheUmask) {
     const TModeCase& c = GetParam();
     TTempDir dir;
@@ -245,34 +250,116 @@ TEST_P(OutputModeTest, OutputsTakeTheSourceModeMaskedByTheUmask) {
     splicer.SetOutputDir(dir / "out");
     ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
     EXPECT_EQ(ModeOf(dir / "out/source.bin"), c.Outputs);
+
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done) << "the project is replaced";
+    EXPECT_EQ(DeleteProject(dir / "sourceBin.spr"), TDeleteResult::Deleted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OutputModeTest,
                          testing::Values(TModeCase{"PrivateStaysPrivate", 0600, 022, 0600},
                                          TModeCase{"UmaskNarrows", 0666, 027, 0640},
-                                         TModeCase{"ProgramStaysRunnable", 0755, 022, 0755},
-                                         TModeCase{"SetUserIdIsDropped", 04755, 0, 0755}),
+                                         TModeCase{"ProgramGivesNoExecuteBits", 0755, 022, 0644},
+                                         TModeCase{"SetUserIdIsDropped", 04755, 0, 0644},
+                                         TModeCase{"ReadOnlySource", 0444, 022, 0644},
+                                         TModeCase{"ReadOnlyProgram", 0555, 022, 0644},
+                                         TModeCase{"OwnerAlwaysReadsAndWrites", 0666, 0277, 0600}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Root replacing another user's file by a join gives the new file that user's ownership.
-TEST(OutputModes, AReplacedTargetKeepsItsOwnerWhenRunAsRoot) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can give a file to another user";
+struct TJoinModeCase {
+    const char* Name;
+    mode_t Part1;     // the first part's mode
+    mode_t Part2;     // the second part's mode; through a link to a file of that mode when
+    bool Part2IsLink; //   Part2IsLink
+    mode_t OldTarget; // the target's mode before the join; 0: no target
+    mode_t Joined;    // the joined file's mode, under umask 022
+};
+
+class JoinModeTest : public testing::TestWithParam<TJoinModeCase> {};
+
+// The joined file is never more open than any part (read through links), and a replaced
+// target of the user's keeps its bits only when they are no wider than the parts'.
+TEST_P(JoinModeTest, IsNoWiderThanAnyPart) {
+    const TJoinModeCase& c = GetParam();
     TTempDir dir;
     WriteFile(dir / "source.bin", Pattern(100));
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source.bin");
     ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
-    ASSERT_EQ(::chown((dir / "source.bin").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chmod((dir / "source.bin").c_str(), 0604), 0);
+    fs::remove(dir / "source.bin");
+    if (c.Part2IsLink) {
+        fs::create_directory(dir / "private");
+        fs::rename(dir / Part2, dir / "private/part2");
+        fs::create_symlink(dir / "private/part2", dir / Part2);
+        ASSERT_EQ(::chmod((dir / "private/part2").c_str(), c.Part2), 0);
+    } else {
+        ASSERT_EQ(::chmod((dir / Part2).c_str(), c.Part2), 0);
+    }
+    ASSERT_EQ(::chmod((dir / Part1).c_str(), c.Part1), 0);
+    if (c.OldTarget) {
+        WriteFile(dir / "source.bin", "old");
+        ASSERT_EQ(::chmod((dir / "source.bin").c_str(), c.OldTarget), 0);
+    }
+    const TUmask mask(022);
     TFileSplicer splicer;
     splicer.SetProjectFileName(dir / "sourceBin.spr");
     ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "source.bin").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(ReadFile(dir / "source.bin"), Pattern(100));
+    EXPECT_EQ(ModeOf(dir / "source.bin"), c.Joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, JoinModeTest,
+    testing::Values(TJoinModeCase{"OnePrivatePart", 0644, 0600, false, 0, 0600},
+                    TJoinModeCase{"APartLinkedToAPrivateFile", 0644, 0600, true, 0, 0600},
+                    TJoinModeCase{"ExecutablePartsGiveNoExecuteBits", 0755, 0755, false, 0, 0644},
+                    TJoinModeCase{"ANarrowerTargetKeepsItsBits", 0644, 0644, false, 0640, 0640},
+                    TJoinModeCase{"AWiderTargetTakesThePartsBits", 0644, 0640, false, 0666, 0640},
+                    TJoinModeCase{"AnExecutableTargetLosesOnlyExecute", 0644, 0644, false, 0750,
+                                  0640}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Root joining into a shared sticky directory, where another user planted a file at the
+// target name, open to all: the result is root's, as private as the parts, and the planted
+// file is never written through nor handed root's data.
+TEST(OutputModes, APlantedTargetIsNeverHandedTheData) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can plant a file of another user's";
+    TTempDir dir;
+    WriteFile(dir / "source.bin", Pattern(100));
+    ASSERT_EQ(::chmod((dir / "source.bin").c_str(), 0600), 0);
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source.bin");
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+    fs::remove(dir / "source.bin");
+    const std::string shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string planted = shared + "/source.bin";
+    WriteFile(planted, "planted");
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    const int plantedFd = ::open(planted.c_str(), O_RDONLY);
+    ASSERT_GE(plantedFd, 0);
+
+    TFileSplicer splicer;
+    splicer.SetProjectFileName(dir / "sourceBin.spr");
+    splicer.SetOutputDir(shared);
+    ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
+
+    struct stat joined {
+    }, old{};
+    ASSERT_EQ(::stat(planted.c_str(), &joined), 0);
+    ASSERT_EQ(::fstat(plantedFd, &old), 0);
+    EXPECT_EQ(joined.st_uid, 0u);
+    EXPECT_EQ(joined.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFile(planted), Pattern(100));
+    EXPECT_NE(joined.st_ino, old.st_ino) << "a new file, not the planted one";
+    char bytes[16] = {};
+    EXPECT_EQ(::pread(plantedFd, bytes, sizeof bytes, 0), 7);
+    EXPECT_EQ(std::string(bytes), "planted") << "the planted file got none of root's data";
+    EXPECT_EQ(old.st_uid, 65534u);
+    ::close(plantedFd);
+    EXPECT_EQ(DirectoryEntries(shared), std::vector<std::string>{"source.bin"});
 }
 
 } // namespace

@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TOutputObject{"LinkAtTheProject", "p.spr", S_IFLNK},
                     TOutputObject{"LinkAtAPart", "p(part 2 of 2 ).spt", S_IFLNK},
                     TOutputObject{"FifoAtAPart", "p(part 1 of 2 ).spt", S_IFIFO},
-                    TOutputObject{"DirectoryAtTheProject", "p.spr", S_IFDIR}),
+                    TOutputObject{"DirectoryAtTheChecksumFile", "p.spr.sha256", S_IFDIR}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct TReplacement {

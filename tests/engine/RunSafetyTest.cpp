@@ -155,8 +155,10 @@ TEST_P(BusyRunTest, FailsAtOnceWhileAnotherRunHoldsTheLock) {
         c.Join ? Splice(dir) : Slice(dir);
         FAIL() << "no error raised";
     } catch (const EEngineError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  c.Prefix + held + " используется другим запуском программы");
+        EXPECT_EQ(std::string(error.what()), c.Prefix + held +
+                                                 " используется другим запуском программы "
+                                                 "(файл блокировки " +
+                                                 RunLockFileName(held) + ")");
     }
     EXPECT_EQ(ReadFile(dir / "sourceBin.spr"), projectBefore);
     EXPECT_EQ(ReadFile(dir / "source.bin"), "old target");
@@ -246,22 +248,22 @@ TEST(ChangedSource, GrowingWhileBeingSlicedIsCaught) {
 // Only hidden temporary files that no living run holds go; nothing else is touched.
 TEST(StaleFiles, OnlyUnheldTemporaryFilesAreRemoved) {
     TTempDir dir;
-    WriteFile(dir / ".fileslicer-stale", "left by a killed run");
-    WriteFile(dir / ".fileslicer-held", "in use");
+    WriteFile(dir / ".fileslicer-staleX.tmp", "left by a killed run");
+    WriteFile(dir / ".fileslicer-heldXX.tmp", "in use");
     WriteFile(dir / "victim", "precious");
     WriteFile(dir / "fileslicer-stale", "not hidden: not ours");
-    fs::create_symlink(dir / "victim", dir / ".fileslicer-link");
-    ASSERT_EQ(::mkfifo((dir / ".fileslicer-fifo").c_str(), 0644), 0);
+    fs::create_symlink(dir / "victim", dir / ".fileslicer-linkXX.tmp");
+    ASSERT_EQ(::mkfifo((dir / ".fileslicer-fifoXX.tmp").c_str(), 0644), 0);
     TChildProcess holder([&](TChildSide& Side) {
-        const int fd = ::open((dir / ".fileslicer-held").c_str(), O_RDONLY);
+        const int fd = ::open((dir / ".fileslicer-heldXX.tmp").c_str(), O_RDONLY);
         ::flock(fd, LOCK_EX);
         Side.Pause();
     });
     ASSERT_TRUE(holder.WaitForPause());
     RemoveStaleTemporaryFiles(dir.Path());
     EXPECT_EQ(dir.Entries(),
-              (std::vector<std::string>{".fileslicer-fifo", ".fileslicer-held", ".fileslicer-link",
-                                        "fileslicer-stale", "victim"}));
+              (std::vector<std::string>{".fileslicer-fifoXX.tmp", ".fileslicer-heldXX.tmp",
+                                        ".fileslicer-linkXX.tmp", "fileslicer-stale", "victim"}));
     EXPECT_EQ(ReadFile(dir / "victim"), "precious");
 }
 

@@ -13,6 +13,11 @@
 //                         where the kernel cannot copy (ENOSYS, EXDEV...) or on a real fault
 //   FSHIM_COPY_RANGE_NOTHING=1  copy_file_range copies nothing and reports 0, as on some FUSE
 //                         file systems
+//   FSHIM_RENAME_ENOSPC=N the Nth call of rename, link or linkat (counted together, whether they
+//                         would succeed or not) fails with ENOSPC, changing nothing, as on a
+//                         full disk or a network file system that fails while naming
+//   FSHIM_FCHMOD_ERRNO=N  fchmod fails with errno N, changing nothing, as on a file system
+//                         that keeps no permission bits (ENOSYS on some FUSE mounts)
 //   FSHIM_LOG=PATH        appends "fdatasync INODE", "rename TO" / "linkat TO" and
 //                         "copy_file_range COUNT" lines for each successful call, in the
 //                         order they happen
@@ -60,6 +65,16 @@ void Log(const std::string& Line) {
 }
 
 std::atomic<long> WritableCloses{0};
+std::atomic<long> Namings{0};
+
+// True when this rename or linkat is the one FSHIM_RENAME_ENOSPC asks to fail.
+bool NamingFails() {
+    const long failing = Setting("FSHIM_RENAME_ENOSPC");
+    if (++Namings != failing || failing <= 0)
+        return false;
+    errno = ENOSPC;
+    return true;
+}
 
 int OpenWith(int (*Real)(const char*, int, ...), const char* Path, int Flags, mode_t Mode) {
     if ((Flags & O_TMPFILE) == O_TMPFILE && Setting("FSHIM_NO_TMPFILE")) {
@@ -142,6 +157,8 @@ int sync_file_range(int Fd, off64_t Offset, off64_t Count, unsigned int Flags) {
 
 int rename(const char* From, const char* To) {
     static auto* real = Next<int(const char*, const char*)>("rename");
+    if (NamingFails())
+        return -1;
     const int result = real(From, To);
     if (result == 0)
         Log(std::string("rename ") + To);
@@ -150,10 +167,31 @@ int rename(const char* From, const char* To) {
 
 int linkat(int FromDir, const char* From, int ToDir, const char* To, int Flags) {
     static auto* real = Next<int(int, const char*, int, const char*, int)>("linkat");
+    if (NamingFails())
+        return -1;
     const int result = real(FromDir, From, ToDir, To, Flags);
     if (result == 0)
         Log(std::string("linkat ") + To);
     return result;
+}
+
+int link(const char* From, const char* To) {
+    static auto* real = Next<int(const char*, const char*)>("link");
+    if (NamingFails())
+        return -1;
+    const int result = real(From, To);
+    if (result == 0)
+        Log(std::string("link ") + To);
+    return result;
+}
+
+int fchmod(int Fd, mode_t Mode) {
+    static auto* real = Next<int(int, mode_t)>("fchmod");
+    if (const long error = Setting("FSHIM_FCHMOD_ERRNO")) {
+        errno = static_cast<int>(error);
+        return -1;
+    }
+    return real(Fd, Mode);
 }
 
 ssize_t copy_file_range(int In, off64_t* InOffset, int Out, off64_t* OutOffset, size_t Count,
