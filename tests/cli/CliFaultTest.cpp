@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -286,5 +287,97 @@ INSTANTIATE_TEST_SUITE_P(
         TCopyRangeFault{"InputOutputError", "FSHIM_COPY_RANGE_ERRNO", EIO, Part1.c_str()},
         TCopyRangeFault{"NoSpace", "FSHIM_COPY_RANGE_ERRNO", ENOSPC, "data.bin"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The bytes of every file in Dir, by name.
+std::map<std::string, std::string> Contents(const TTempDir& Dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : Dir.Entries())
+        files[name] = ReadFile(Dir / name);
+    return files;
+}
+
+struct TNamingFault {
+    const char* Name;
+    bool Unnamed; // unnamed files, else the named fallback
+    bool Join;    // a join replacing its target, else a slice replacing a project
+};
+
+void PrintTo(const TNamingFault& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class CliNamingFaultTest : public CliFaultTest,
+                           public ::testing::WithParamInterface<TNamingFault> {};
+
+// Whichever rename or link fails while the run names its files, the run fails and every old
+// file is back, byte for byte, with nothing beside it; once no call fails, the run is done
+// and complete.
+TEST_P(CliNamingFaultTest, LeavesTheOldFilesWholeWhereverNamingFails) {
+    const TNamingFault& c = GetParam();
+    std::optional<TFaults> noTmpfile;
+    if (!c.Unnamed)
+        noTmpfile.emplace("FSHIM_NO_TMPFILE", "1");
+    SliceWithoutFaults();
+    WriteFile(Dir / "data.bin", c.Join ? "old target" : Pattern(Size + 7).substr(7));
+    const std::map<std::string, std::string> before = Contents(Dir);
+    const std::vector<std::string> args =
+        c.Join ? std::vector<std::string>{"splice", Project, "--force"}
+               : std::vector<std::string>{"slice", "data.bin", "--force"};
+    int failing = 1;
+    for (;; ++failing) {
+        TCliResult r;
+        {
+            const TFaults faults("FSHIM_RENAME_ENOSPC", std::to_string(failing));
+            r = Run(args);
+        }
+        if (r.ExitCode == 0)
+            break;
+        ASSERT_EQ(r.ExitCode, 1) << failing << r.Err;
+        EXPECT_NE(r.Err.find("Нет места на устройстве"), std::string::npos) << failing << r.Err;
+        EXPECT_EQ(Contents(Dir), before) << "the call that failed: " << failing;
+        ASSERT_LT(failing, 40) << "the run never got through";
+    }
+    EXPECT_GT(failing, 2) << "the second call failed too";
+    if (c.Join) {
+        EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
+    } else {
+        fs::remove(Dir / "data.bin");
+        ASSERT_EQ(Run({"splice", Project}).ExitCode, 0);
+        EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size + 7).substr(7));
+    }
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", Part1, Part2, Project, Checksums,
+                                                       "original.bin"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliNamingFaultTest,
+                         ::testing::Values(TNamingFault{"SliceUnnamed", true, false},
+                                           TNamingFault{"SliceNamedFallback", false, false},
+                                           TNamingFault{"JoinUnnamed", true, true},
+                                           TNamingFault{"JoinNamedFallback", false, true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+class CliNoModesTest : public CliFaultTest, public ::testing::WithParamInterface<int> {};
+
+// Where the file system keeps no permission bits, slicing and joining work as anywhere else.
+TEST_P(CliNoModesTest, SliceAndJoinSucceed) {
+    const TFaults faults("FSHIM_FCHMOD_ERRNO", std::to_string(GetParam()));
+    WriteFile(Dir / "data.bin", Pattern(Size));
+    const TCliResult sliced = Run({"slice", "data.bin"});
+    ASSERT_EQ(sliced.ExitCode, 0) << sliced.Err;
+    fs::rename(Dir / "data.bin", Dir / "original.bin");
+    const TCliResult joined = Run({"splice", Project});
+    ASSERT_EQ(joined.ExitCode, 0) << joined.Err;
+    EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
+    WriteFile(Dir / "data.bin", "old target");
+    ASSERT_EQ(Run({"splice", Project, "--force"}).ExitCode, 0);
+    EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, CliNoModesTest, ::testing::Values(ENOSYS, EPERM, EOPNOTSUPP),
+                         [](const auto& Info) {
+                             return std::string(Info.param == ENOSYS  ? "NotImplemented"
+                                                : Info.param == EPERM ? "NotPermitted"
+                                                                      : "NotSupported");
+                         });
 
 } // namespace
