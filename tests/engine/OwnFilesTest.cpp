@@ -169,4 +169,68 @@ TEST(StaleFiles, AnotherUsersDebrisStays) {
     EXPECT_EQ(ReadFile(dir / ".fileslicer-Ab3dE9.tmp"), "nobody's");
 }
 
+struct TChosenProjectCase {
+    const char* Name;
+    std::string Chosen;   // what the user chose, in the test's directory unless absolute
+    std::string Expected; // the project file, likewise
+};
+
+class ChosenProjectTest : public testing::TestWithParam<TChosenProjectCase> {};
+
+// A directory chosen as the project takes the default project name inside it, as cp does.
+TEST_P(ChosenProjectTest, ADirectoryTakesTheDefaultNameInside) {
+    const TChosenProjectCase& c = GetParam();
+    TTempDir dir;
+    fs::create_directory(dir / "dir");
+    fs::create_directory(dir / "dir.spr");
+    const auto in = [&](const std::string& Path) {
+        return Path.starts_with('/') ? Path : dir / Path;
+    };
+    EXPECT_EQ(ProjectNameFor(in(c.Chosen), dir / "Documents.zip"), in(c.Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ChosenProjectTest,
+    testing::Values(TChosenProjectCase{"EndingWithASlash", "new/", "new/DocumentsZip.spr"},
+                    TChosenProjectCase{"AnExistingDirectory", "dir", "dir/DocumentsZip.spr"},
+                    TChosenProjectCase{"ADirectoryNamedLikeAProject", "dir.spr",
+                                       "dir.spr/DocumentsZip.spr"},
+                    TChosenProjectCase{"TheRoot", "/", "/DocumentsZip.spr"},
+                    TChosenProjectCase{"AFileName", "backup", "backup.spr"},
+                    TChosenProjectCase{"AProjectName", "backup.spr", "backup.spr"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The window program's run rules refuse a name too long before anything is asked or made.
+TEST(LongNames, AreRefusedByTheRunRulesBeforeAnyQuestion) {
+    TTempDir dir;
+    const std::string source = dir / (std::string(236, 'a') + ".bin");
+    WriteFile(source, Pattern(100));
+    WriteFile(dir / "data.bin", Pattern(100));
+    Slice(dir / "data.bin");
+    WriteFile(dir / "long.spr", std::string(256, 'b') + "\r\n100\r\ndataBin(part 1 of 2 ).spt\r\n" +
+                                    "dataBin(part 2 of 2 ).spt\r\n");
+    const std::vector<std::string> before = dir.Entries();
+    TRecordingHooks hooks;
+    hooks.Answers = {true, true};
+
+    TFileSlicer slicer;
+    slicer.SetFileName(source);
+    EXPECT_EQ(PrepareSliceRun(slicer), TRunStart::Refused);
+    EXPECT_THROW(slicer.SliceFile(), EEngineError);
+    TFileSplicer splicer;
+    splicer.SetProjectFileName(dir / "long.spr");
+    EXPECT_EQ(PrepareSpliceRun(splicer), TRunStart::Refused);
+    EXPECT_THROW(splicer.SpliceFile(), EEngineError);
+
+    ASSERT_EQ(hooks.Messages.size(), 2u);
+    EXPECT_TRUE(hooks.Messages[0].Text.starts_with("Имя файла слишком длинное: " + dir.Path() +
+                                                   std::string(236, 'a') + "Bin(part 1 of 2 )"))
+        << hooks.Messages[0].Text;
+    EXPECT_TRUE(hooks.Messages[1].Text.starts_with("Имя файла слишком длинное: " + dir.Path() +
+                                                   std::string(256, 'b') + " (256 байт"))
+        << hooks.Messages[1].Text;
+    EXPECT_EQ(hooks.Answers.size(), 2u) << "nothing was asked";
+    EXPECT_EQ(dir.Entries(), before);
+}
+
 } // namespace
