@@ -274,6 +274,10 @@ struct TJoinModeCase {
     mode_t Joined;    // the joined file's mode, under umask 022
 };
 
+void PrintTo(const TJoinModeCase& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 class JoinModeTest : public testing::TestWithParam<TJoinModeCase> {};
 
 // The joined file is never more open than any part (read through links), and a replaced

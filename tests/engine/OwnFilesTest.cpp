@@ -47,6 +47,10 @@ struct TOwnNameCase {
     bool Own;
 };
 
+void PrintTo(const TOwnNameCase& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 class OwnNameTest : public testing::TestWithParam<TOwnNameCase> {};
 
 TEST_P(OwnNameTest, OnlyExactFormsAreTheProgramsOwn) {
@@ -75,6 +79,10 @@ struct TUserFileCase {
     const char* Name;
     const char* Role; // what the user's ".fileslicer-" file is to the runs
 };
+
+void PrintTo(const TUserFileCase& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
 
 class UserFileTest : public testing::TestWithParam<TUserFileCase> {};
 
@@ -174,6 +182,10 @@ struct TChosenProjectCase {
     std::string Chosen;   // what the user chose, in the test's directory unless absolute
     std::string Expected; // the project file, likewise
 };
+
+void PrintTo(const TChosenProjectCase& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
 
 class ChosenProjectTest : public testing::TestWithParam<TChosenProjectCase> {};
 
