@@ -245,4 +245,24 @@ TEST(LongNames, AreRefusedByTheRunRulesBeforeAnyQuestion) {
     EXPECT_EQ(dir.Entries(), before);
 }
 
+// A path longer than the system takes is refused as well, each of its names short enough.
+TEST(LongNames, APathTooLongIsRefusedBeforeAnythingIsMade) {
+    TTempDir dir;
+    WriteFile(dir / "data.bin", Pattern(100));
+    std::string deep = dir.Path();
+    while (deep.size() < 4100)
+        deep += std::string(200, 'd') + "/";
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "data.bin");
+    slicer.SetProjectFileName(deep + "p.spr");
+    try {
+        slicer.CheckOutputIsNotSource();
+        ADD_FAILURE() << "no error raised";
+    } catch (const EEngineError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("Путь слишком длинный: " + deep + "p"))
+            << error.what();
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"data.bin"});
+}
+
 } // namespace
