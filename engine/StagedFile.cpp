@@ -61,6 +61,17 @@ int OpenReplaced(const std::string& Path) {
     return fd;
 }
 
+// True when the file open as Fd, in Dir, may not be replaced by this user: in a sticky
+// directory only the file's owner, the directory's owner or root may. A second name made for
+// it there could not be removed again.
+bool ReplacingIsRefused(const std::string& Dir, int Fd) {
+    struct stat dir {
+    }, file{};
+    const uid_t user = ::geteuid();
+    return ::stat(Dir.c_str(), &dir) == 0 && ::fstat(Fd, &file) == 0 &&
+           (dir.st_mode & S_ISVTX) != 0 && user != 0 && user != dir.st_uid && user != file.st_uid;
+}
+
 } // namespace
 
 TStagedFile::TStagedFile(std::string Target, unsigned Mode)
@@ -195,9 +206,13 @@ void TStagedFile::KeepReplaced() {
     const int fd = OpenReplaced(FTarget);
     if (fd < 0)
         return;
+    const std::string dir = DirectoryOf(FTarget);
+    if (ReplacingIsRefused(dir, fd)) {
+        ::close(fd);
+        throw EInOutError(FTarget, EPERM);
+    }
     // Held by another program: no sweep takes it either.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    const std::string dir = DirectoryOf(FTarget);
     for (;;) {
         std::string hidden = RandomTemporaryName(dir);
         struct stat st {};

@@ -7,6 +7,7 @@
 #include "FileSlicer.h"
 #include "FileSplicer.h"
 #include "RecordingHooks.h"
+#include "RunAsNobody.h"
 #include "TestFiles.h"
 
 #include <fcntl.h>
@@ -363,6 +364,41 @@ TEST(OutputModes, APlantedTargetIsNeverHandedTheData) {
     EXPECT_EQ(std::string(bytes), "planted") << "the planted file got none of root's data";
     EXPECT_EQ(old.st_uid, 65534u);
     ::close(plantedFd);
+    EXPECT_EQ(DirectoryEntries(shared), std::vector<std::string>{"source.bin"});
+}
+
+// A user joining into a shared sticky directory over another user's file is refused, as the
+// system refuses the replacement, and leaves that file and the directory as they were.
+TEST(OutputModes, AnotherUsersFileInAStickyDirectoryIsLeftAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run a child as nobody";
+    TTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    WriteFile(dir / "source.bin", Pattern(100));
+    ASSERT_EQ(::chmod((dir / "source.bin").c_str(), 0644), 0);
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source.bin");
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+    fs::remove(dir / "source.bin");
+    const std::string shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    WriteFile(shared + "/source.bin", "root's");
+    ASSERT_EQ(::chmod((shared + "/source.bin").c_str(), 0666), 0);
+
+    const std::string report = RunAsNobody([&] {
+        TFileSplicer splicer;
+        splicer.SetProjectFileName(dir / "sourceBin.spr");
+        splicer.SetOutputDir(shared);
+        try {
+            splicer.SpliceFile();
+        } catch (const EInOutError& error) {
+            return std::to_string(error.ErrorCode()) + " " + error.Path();
+        }
+        return std::string("joined");
+    });
+    EXPECT_EQ(report, std::to_string(EPERM) + " " + shared + "/source.bin");
+    EXPECT_EQ(ReadFile(shared + "/source.bin"), "root's");
     EXPECT_EQ(DirectoryEntries(shared), std::vector<std::string>{"source.bin"});
 }
 
