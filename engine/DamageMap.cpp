@@ -1,0 +1,124 @@
+#include "DamageMap.h"
+#include "Crc32c.h"
+#include "Errors.h"
+#include "RowBlockReader.h"
+
+#include <algorithm>
+#include <memory>
+
+TDamageMap::TDamageMap(const TRecoveryLayout& Layout)
+    : FLayout(Layout)
+    , FBad(static_cast<std::size_t>(Layout.RowCount) * Layout.BlocksPerRow(), 0)
+    , FStates(Layout.BlocksPerRow(), TFileDamage::Sound)
+    , FReasons(Layout.BlocksPerRow()) {}
+
+void TDamageMap::MarkBad(std::int64_t Row, int Block) {
+    FBad[static_cast<std::size_t>(Row) * FLayout.BlocksPerRow() + Block] = 1;
+    if (FStates[Block] == TFileDamage::Sound)
+        FStates[Block] = TFileDamage::Damaged;
+}
+
+void TDamageMap::SetState(int File, TFileDamage State, const std::string& Reason) {
+    FStates[File] = State;
+    FReasons[File] = Reason;
+    if (State != TFileDamage::Sound && State != TFileDamage::WrongSize)
+        for (std::int64_t row = 0; row < FLayout.RowCount; ++row)
+            FBad[static_cast<std::size_t>(row) * FLayout.BlocksPerRow() + File] = 1;
+}
+
+bool TDamageMap::Bad(std::int64_t Row, int Block) const {
+    return FBad[static_cast<std::size_t>(Row) * FLayout.BlocksPerRow() + Block] != 0;
+}
+
+int TDamageMap::BadInRow(std::int64_t Row) const {
+    const auto first = FBad.begin() + static_cast<std::ptrdiff_t>(Row) * FLayout.BlocksPerRow();
+    return static_cast<int>(std::count(first, first + FLayout.BlocksPerRow(), 1));
+}
+
+bool TDamageMap::RowRepairable(std::int64_t Row) const {
+    return BadInRow(Row) <= FLayout.RecoveryCount;
+}
+
+std::int64_t TDamageMap::BadBlocks(int File) const {
+    std::int64_t count = 0;
+    for (std::int64_t row = 0; row < FLayout.RowCount; ++row)
+        count += Bad(row, File) ? 1 : 0;
+    return count;
+}
+
+bool TDamageMap::AllSound() const {
+    return std::all_of(FStates.begin(), FStates.end(),
+                       [](TFileDamage State) { return State == TFileDamage::Sound; });
+}
+
+bool TDamageMap::CanRebuild(int File) const {
+    for (std::int64_t row = 0; row < FLayout.RowCount; ++row)
+        if (Bad(row, File) && !RowRepairable(row))
+            return false;
+    return true;
+}
+
+bool TDamageMap::Repairable() const {
+    for (int file = 0; file < FLayout.BlocksPerRow(); ++file)
+        if (FStates[file] != TFileDamage::Sound && !CanRebuild(file))
+            return false;
+    return true;
+}
+
+int TDamageMap::RecoveryFilesNeeded() const {
+    int most = 0;
+    for (std::int64_t row = 0; row < FLayout.RowCount; ++row)
+        most = std::max(most, BadInRow(row));
+    return most;
+}
+
+namespace {
+
+// The state of a file that is there, before its blocks are read.
+TFileDamage PresentState(const std::string& Path, std::int64_t ExpectedSize) {
+    return FileStampByName(Path).Size == ExpectedSize ? TFileDamage::Sound : TFileDamage::WrongSize;
+}
+
+void MapFile(TDamageMap& Map, const TRecoverySet& Set, TRowBlockReader& Reader, int File,
+             const std::string& Path, unsigned char* Buffer) {
+    const TRecoveryLayout& layout = Map.Layout();
+    const bool part = File < layout.PartsCount;
+    if (!FileExists(Path)) {
+        Map.SetState(File, TFileDamage::Missing, Path + ": " + SystemErrorText(ENOENT));
+        return;
+    }
+    try {
+        const std::int64_t size = part ? layout.PartLength(File) : RecoveryFileSize(layout);
+        Map.SetState(File, PresentState(Path, size));
+        for (std::int64_t row = 0; row < layout.RowCount; ++row) {
+            Reader.Read(row, File, Buffer);
+            const auto length = static_cast<std::size_t>(layout.RowLength(row));
+            if (Crc32c(Buffer, length) != Set.Checksums.At(row, File))
+                Map.MarkBad(row, File);
+        }
+    } catch (const EInOutError& error) {
+        Map.SetState(File, TFileDamage::Unreadable, error.what());
+    }
+}
+
+} // namespace
+
+TDamageMap MapDamage(const TRecoverySet& Set, const TFileNameList& PartPaths) {
+    const TRecoveryLayout& layout = Set.Layout;
+    TDamageMap map(layout);
+    TRowBlockReader reader(layout, PartPaths, Set.Paths);
+    const auto buffer =
+        std::make_unique<unsigned char[]>(static_cast<std::size_t>(layout.BlockSize));
+    for (int part = 0; part < layout.PartsCount; ++part)
+        MapFile(map, Set, reader, part, PartPaths[part], buffer.get());
+    for (int n = 0; n < layout.RecoveryCount; ++n) {
+        const int file = layout.PartsCount + n;
+        if (Set.Usable(n))
+            MapFile(map, Set, reader, file, Set.Paths[n], buffer.get());
+        else
+            map.SetState(file,
+                         FileExists(Set.Paths[n]) ? TFileDamage::Damaged : TFileDamage::Missing,
+                         Set.Faults[n]);
+    }
+    return map;
+}
