@@ -150,13 +150,16 @@ TRecoveryFileWriter::TRecoveryFileWriter(TBlockFile& File, const TRecoveryLayout
     : FFile(File)
     , FLayout(Layout)
     , FHeader(EncodeRecoveryHeader(Layout, Index)) {
-    FFile.Write(FHeader.data(), FHeader.size());
+    // Straight from the caller's buffers, past the file's own: a pass with many files open
+    // keeps no disk buffer of each in memory.
+    FFile.WriteDirect(FHeader.data(), FHeader.size());
 }
 
 void TRecoveryFileWriter::WriteRow(const unsigned char* Data) {
     if (FRow >= FLayout.RowCount)
         throw EEngineError("Данные восстановления: лишняя строка");
-    FFile.Write(Data, static_cast<std::size_t>(FLayout.RowLength(FRow)));
+    FFile.WriteDirect(reinterpret_cast<const char*>(Data),
+                      static_cast<std::size_t>(FLayout.RowLength(FRow)));
     ++FRow;
 }
 
@@ -171,10 +174,10 @@ void TRecoveryFileWriter::Finish(const TBlockChecksums& Checksums) {
         for (std::size_t i = 0; i < count; ++i)
             PutLe(&chunk[i * 4], Checksums.Values[done + i], 4);
         crc = Crc32cExtend(crc, chunk.data(), count * 4);
-        FFile.Write(chunk.data(), count * 4);
+        FFile.WriteDirect(chunk.data(), count * 4);
         done += count;
     }
     char closing[4];
     PutLe(closing, crc, 4);
-    FFile.Write(closing, sizeof closing);
+    FFile.WriteDirect(closing, sizeof closing);
 }

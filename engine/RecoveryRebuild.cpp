@@ -31,7 +31,8 @@ public:
         if (FWriters[File])
             FWriters[File]->WriteRow(Block);
         else
-            FTargets[File]->Write(Block, static_cast<std::size_t>(FLayout.DataLength(File, Row)));
+            FTargets[File]->WriteDirect(reinterpret_cast<const char*>(Block),
+                                        static_cast<std::size_t>(FLayout.DataLength(File, Row)));
     }
 
     void Finish() {

@@ -61,7 +61,7 @@ void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layou
             if (ReadAt(source.Handle(), block.get(), length, Layout.SourceOffset(part, row),
                        SourcePath) != length)
                 throw EEngineError("Файл " + SourcePath + " изменился во время разделения");
-            Parts[part]->Write(block.get(), length);
+            Parts[part]->WriteDirect(reinterpret_cast<const char*>(block.get()), length);
             writer.AddBlock(block.get());
         }
     writer.Finish();

@@ -11,7 +11,8 @@
 
 // Takes the parts' blocks in row-major order (row 0 of part 0, 1 ... k - 1, then row 1 ...),
 // codes them and writes each recovery file as a stream: the header at once, a row's recovery
-// blocks as soon as the row is complete, the checksum table at Finish. Holds N + 1 blocks.
+// blocks as soon as the row is complete, the checksum table at Finish. Holds N + 1 blocks and
+// writes straight from them (TBlockFile::WriteDirect), past the outputs' own buffers.
 class TRecoveryWriter {
 public:
     // Writes the headers to Outputs (N files, recovery file 1 first, open for writing).
