@@ -79,46 +79,76 @@ TFileDamage PresentState(const std::string& Path, std::int64_t ExpectedSize) {
     return FileStampByName(Path).Size == ExpectedSize ? TFileDamage::Sound : TFileDamage::WrongSize;
 }
 
-void MapFile(TDamageMap& Map, const TRecoverySet& Set, TRowBlockReader& Reader, int File,
-             const std::string& Path, unsigned char* Buffer) {
+// Counts the bytes a pass has got through and tells OnProgress.
+class TPassProgress {
+public:
+    TPassProgress(const TRecoveryProgress& OnProgress, std::int64_t Total)
+        : FOnProgress(OnProgress)
+        , FTotal(Total) {}
+    // False once OnProgress asked to stop.
+    bool Advance(std::int64_t Bytes) {
+        FDone += Bytes;
+        return !FOnProgress || FOnProgress(FDone, FTotal);
+    }
+
+private:
+    const TRecoveryProgress& FOnProgress;
+    std::int64_t FTotal;
+    std::int64_t FDone = 0;
+};
+
+// Reads file File block by block into Map; false when stopped.
+bool MapFile(TDamageMap& Map, const TRecoverySet& Set, TRowBlockReader& Reader, int File,
+             const std::string& Path, unsigned char* Buffer, TPassProgress& Progress) {
     const TRecoveryLayout& layout = Map.Layout();
     const bool part = File < layout.PartsCount;
     if (!FileExists(Path)) {
         Map.SetState(File, TFileDamage::Missing, Path + ": " + SystemErrorText(ENOENT));
-        return;
+        return Progress.Advance(layout.PartSize);
     }
+    std::int64_t row = 0;
     try {
         const std::int64_t size = part ? layout.PartLength(File) : RecoveryFileSize(layout);
         Map.SetState(File, PresentState(Path, size));
-        for (std::int64_t row = 0; row < layout.RowCount; ++row) {
+        for (; row < layout.RowCount; ++row) {
             Reader.Read(row, File, Buffer);
             const auto length = static_cast<std::size_t>(layout.RowLength(row));
             if (Crc32c(Buffer, length) != Set.Checksums.At(row, File))
                 Map.MarkBad(row, File);
+            if (!Progress.Advance(layout.RowLength(row)))
+                return false;
         }
     } catch (const EInOutError& error) {
         Map.SetState(File, TFileDamage::Unreadable, error.what());
+        return Progress.Advance(layout.PartSize - row * layout.BlockSize);
     }
+    return true;
 }
 
 } // namespace
 
-TDamageMap MapDamage(const TRecoverySet& Set, const TFileNameList& PartPaths) {
+std::optional<TDamageMap> MapDamage(const TRecoverySet& Set, const TFileNameList& PartPaths,
+                                    const TRecoveryProgress& OnProgress) {
     const TRecoveryLayout& layout = Set.Layout;
     TDamageMap map(layout);
+    TPassProgress progress(OnProgress, layout.BlocksPerRow() * layout.PartSize);
     TRowBlockReader reader(layout, PartPaths, Set.Paths);
     const auto buffer =
         std::make_unique<unsigned char[]>(static_cast<std::size_t>(layout.BlockSize));
     for (int part = 0; part < layout.PartsCount; ++part)
-        MapFile(map, Set, reader, part, PartPaths[part], buffer.get());
+        if (!MapFile(map, Set, reader, part, PartPaths[part], buffer.get(), progress))
+            return std::nullopt;
     for (int n = 0; n < layout.RecoveryCount; ++n) {
         const int file = layout.PartsCount + n;
-        if (Set.Usable(n))
-            MapFile(map, Set, reader, file, Set.Paths[n], buffer.get());
-        else
-            map.SetState(file,
-                         FileExists(Set.Paths[n]) ? TFileDamage::Damaged : TFileDamage::Missing,
-                         Set.Faults[n]);
+        if (Set.Usable(n)) {
+            if (!MapFile(map, Set, reader, file, Set.Paths[n], buffer.get(), progress))
+                return std::nullopt;
+            continue;
+        }
+        map.SetState(file, FileExists(Set.Paths[n]) ? TFileDamage::Damaged : TFileDamage::Missing,
+                     Set.Faults[n]);
+        if (!progress.Advance(layout.PartSize))
+            return std::nullopt;
     }
     return map;
 }

@@ -6,6 +6,8 @@
 #include "RecoverySet.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +61,15 @@ private:
     std::vector<std::string> FReasons;
 };
 
+// Told by a pass over a project's blocks, after each block, how many bytes of Total it has got
+// through (Done reaches Total at the end); returns false to stop the pass.
+using TRecoveryProgress = std::function<bool(std::int64_t Done, std::int64_t Total)>;
+
 // Reads every part of PartPaths (k full paths) and every usable recovery file of Set once,
 // block by block, compares each block with its checksum in Set and returns the map. A part
 // whose size differs is WrongSize, its blocks read as far as they go (the rest as zeros) and
-// compared all the same. Raises nothing for what it finds on disk; changes nothing.
-TDamageMap MapDamage(const TRecoverySet& Set, const TFileNameList& PartPaths);
+// compared all the same. OnProgress, when set, is told after every block (Total is
+// (k + N) x PartSize, a file not read counting at once); nullopt when it asked to stop. Raises
+// nothing for what it finds on disk; changes nothing.
+std::optional<TDamageMap> MapDamage(const TRecoverySet& Set, const TFileNameList& PartPaths,
+                                    const TRecoveryProgress& OnProgress = {});

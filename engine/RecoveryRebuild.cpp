@@ -58,8 +58,8 @@ void CheckRebuildable(const TDamageMap& Map, const std::vector<TBlockFile*>& Tar
 
 } // namespace
 
-void RebuildFiles(const TRecoverySet& Set, const TDamageMap& Map, const TFileNameList& PartPaths,
-                  const std::vector<TBlockFile*>& Targets) {
+bool RebuildFiles(const TRecoverySet& Set, const TDamageMap& Map, const TFileNameList& PartPaths,
+                  const std::vector<TBlockFile*>& Targets, const TRecoveryProgress& OnProgress) {
     const TRecoveryLayout& layout = Set.Layout;
     const int blocks = layout.BlocksPerRow();
     if (static_cast<int>(Targets.size()) != blocks ||
@@ -103,6 +103,10 @@ void RebuildFiles(const TRecoverySet& Set, const TDamageMap& Map, const TFileNam
                                    "со своей контрольной суммой");
             targets.Write(row, wanted[n], coder.Output(n));
         }
+        if (OnProgress &&
+            !OnProgress(std::min(layout.PartSize, (row + 1) * layout.BlockSize), layout.PartSize))
+            return false;
     }
     targets.Finish();
+    return true;
 }

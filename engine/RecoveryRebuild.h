@@ -16,7 +16,10 @@
 // checksum. Reads the parts PartPaths and Set's recovery files; reads only the blocks it needs.
 // Raises EEngineError, before writing anything, when a target lies in a row Map cannot
 // rebuild, and when a rebuilt block differs from its checksum (a source block that matched
-// its checksum by chance); EInOutError naming the file that failed. Leaves the targets open
-// and unsynced for the caller to finish.
-void RebuildFiles(const TRecoverySet& Set, const TDamageMap& Map, const TFileNameList& PartPaths,
-                  const std::vector<TBlockFile*>& Targets);
+// its checksum by chance); EInOutError naming the file that failed. OnProgress, when set, is
+// told after every row (Total is PartSize). Returns false when it asked to stop, the targets
+// then incomplete; true when they are whole. Leaves the targets open and unsynced for the
+// caller to finish or discard.
+bool RebuildFiles(const TRecoverySet& Set, const TDamageMap& Map, const TFileNameList& PartPaths,
+                  const std::vector<TBlockFile*>& Targets,
+                  const TRecoveryProgress& OnProgress = {});

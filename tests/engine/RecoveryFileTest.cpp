@@ -26,7 +26,9 @@ struct TLayoutCase {
     std::int64_t BlockSize;
 };
 
-void PrintTo(const TLayoutCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TLayoutCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class RecoveryLayoutTest : public testing::TestWithParam<TLayoutCase> {};
 
@@ -132,7 +134,9 @@ struct TMangleCase {
     const char* Reason;
 };
 
-void PrintTo(const TMangleCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TMangleCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class RecoveryFileReaderTest : public testing::TestWithParam<TMangleCase> {};
 
@@ -277,7 +281,7 @@ TEST(RecoverySetTest, LeavesOutARecoveryFileOfAnotherProject) {
     EXPECT_TRUE(set.Usable(0));
     EXPECT_EQ(set.Faults[1], dir / "p.spr.rec2" + ": файл восстановления не от этого проекта");
     const TDamageMap map =
-        MapDamage(set, {dir / "p(part 1 of 2 ).spt", dir / "p(part 2 of 2 ).spt"});
+        *MapDamage(set, {dir / "p(part 1 of 2 ).spt", dir / "p(part 2 of 2 ).spt"});
     EXPECT_EQ(map.State(0), TFileDamage::Sound);
     EXPECT_EQ(map.State(1), TFileDamage::Sound);
     EXPECT_EQ(map.State(3), TFileDamage::Damaged);

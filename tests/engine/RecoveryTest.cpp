@@ -118,6 +118,28 @@ void Apply(const TSlicedProject& Project, const TDamage& Damage) {
     }
 }
 
+// What a pass told its progress handler: never backwards, and all of it at the end.
+struct TProgressRecord {
+    std::int64_t Done = 0;
+    std::int64_t Total = -1;
+    int Calls = 0;
+
+    TRecoveryProgress Handler() {
+        return [this](std::int64_t NewDone, std::int64_t NewTotal) {
+            EXPECT_GE(NewDone, Done);
+            EXPECT_TRUE(Total < 0 || NewTotal == Total);
+            Done = NewDone;
+            Total = NewTotal;
+            ++Calls;
+            return true;
+        };
+    }
+    void ExpectComplete() const {
+        if (Calls > 0)
+            EXPECT_EQ(Done, Total);
+    }
+};
+
 struct TRecoveryCase {
     const char* Name;
     int PartsCount;
@@ -149,7 +171,9 @@ TEST_P(RecoveryRoundTripTest, RebuildsByteForByteOrRefuses) {
     const TRecoverySet set = LoadRecoverySet(project.Project, c.PartsCount, c.SourceSize);
     ASSERT_TRUE(set.Found);
     EXPECT_EQ(set.Layout, project.Layout);
-    const TDamageMap map = MapDamage(set, project.Parts);
+    TProgressRecord mapped, rebuilt;
+    const TDamageMap map = *MapDamage(set, project.Parts, mapped.Handler());
+    mapped.ExpectComplete();
     EXPECT_EQ(map.RecoveryFilesNeeded(), c.Needed);
     EXPECT_EQ(map.Repairable(), c.Needed <= c.RecoveryCount);
     for (const TDamage& damage : c.Damage)
@@ -180,7 +204,8 @@ TEST_P(RecoveryRoundTripTest, RebuildsByteForByteOrRefuses) {
             }
         return;
     }
-    RebuildFiles(set, map, project.Parts, targets);
+    ASSERT_TRUE(RebuildFiles(set, map, project.Parts, targets, rebuilt.Handler()));
+    rebuilt.ExpectComplete();
     for (int file = 0; file < files; ++file) {
         if (!targets[file])
             continue;
@@ -191,7 +216,7 @@ TEST_P(RecoveryRoundTripTest, RebuildsByteForByteOrRefuses) {
     }
     EXPECT_TRUE(
         MapDamage(LoadRecoverySet(project.Project, c.PartsCount, c.SourceSize), project.Parts)
-            .AllSound());
+            ->AllSound());
     std::string joined;
     for (const std::string& part : project.Parts)
         joined += ReadFile(part);
@@ -257,5 +282,30 @@ INSTANTIATE_TEST_SUITE_P(
                       {{K::Delete, 3}, {K::FlipBlock, 4, 0}, {K::FlipBlock, 1, 0}},
                       3}),
     [](const testing::TestParamInfo<TRecoveryCase>& Info) { return std::string(Info.param.Name); });
+
+// A stop asked for by the progress handler ends each pass after the block in hand: the map is
+// not given, and the rebuild says its targets are incomplete.
+TEST(RecoveryStopTest, EndsThePassWhenTheHandlerSaysSo) {
+    TSlicedProject project(3, 1, 5 * MiB);
+    fs::remove(project.Parts[1]);
+    const TRecoverySet set = LoadRecoverySet(project.Project, 3, 5 * MiB);
+    int calls = 0;
+    const TRecoveryProgress stopAtOnce = [&](std::int64_t, std::int64_t) {
+        ++calls;
+        return false;
+    };
+    EXPECT_FALSE(MapDamage(set, project.Parts, stopAtOnce));
+    EXPECT_EQ(calls, 1);
+
+    const TDamageMap map = *MapDamage(set, project.Parts);
+    TBlockFile target = TBlockFile::Create(project.Parts[1]);
+    std::vector<TBlockFile*> targets(4, nullptr);
+    targets[1] = &target;
+    EXPECT_FALSE(RebuildFiles(set, map, project.Parts, targets, stopAtOnce));
+    EXPECT_EQ(calls, 2);
+    target.Close();
+    EXPECT_EQ(fs::file_size(project.Parts[1]),
+              static_cast<std::uintmax_t>(project.Layout.BlockSize));
+}
 
 } // namespace
