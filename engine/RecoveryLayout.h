@@ -21,8 +21,9 @@ inline constexpr int MaxRecoveryBlocksPerRow = 255;
 inline constexpr std::int64_t MaxRecoveryBlockSize = 1 << 20;
 inline constexpr std::int64_t RecoveryBlockAlign = 4096;
 // What the blocks a row-major pass holds at one time may take together: the N recovery blocks
-// being coded, the block in hand and one more.
-inline constexpr std::int64_t RecoveryMemoryBudget = 8 << 20;
+// being coded, the block in hand and one more. It leaves room within the command-line
+// program's 16 MiB for the rest of a run; readers take the block size from the files.
+inline constexpr std::int64_t RecoveryMemoryBudget = 6 << 20;
 // Sources up to this size (4 EiB) have recovery data: every offset and length the layout gives
 // then fits in std::int64_t with room to spare.
 inline constexpr std::int64_t MaxRecoverySourceSize = std::int64_t{1} << 62;

@@ -66,13 +66,13 @@ TEST_P(RecoveryLayoutTest, CoversTheSourceWithinTheMemoryBudget) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RecoveryLayoutTest,
     testing::Values(TLayoutCase{"TenPartsOneFile", 10, 1, 1024 * MiB, MiB},
-                    TLayoutCase{"FiftyPartsEightFiles", 50, 8, 1024 * MiB, 835584},
+                    TLayoutCase{"FiftyPartsEightFiles", 50, 8, 1024 * MiB, 626688},
                     TLayoutCase{"TenBytesInThreeParts", 3, 1, 10, 4096},
                     TLayoutCase{"ThreeBytesInFiftyParts", 50, 2, 3, 4096},
                     TLayoutCase{"EmptySource", 2, 1, 0, 4096},
                     TLayoutCase{"NoRecoveryFiles", 4, 0, 5 * MiB, MiB},
                     TLayoutCase{"PartOfOneBlockAndOneByte", 2, 3, 2 * (MiB + 1), MiB},
-                    TLayoutCase{"FourExbibytesInOnePart", 1, 8, MaxRecoverySourceSize, 835584},
+                    TLayoutCase{"FourExbibytesInOnePart", 1, 8, MaxRecoverySourceSize, 626688},
                     TLayoutCase{"MostPartsTheFieldHolds", 247, 8, 3 * MiB + 7, 16384}),
     [](const testing::TestParamInfo<TLayoutCase>& Info) { return std::string(Info.param.Name); });
 

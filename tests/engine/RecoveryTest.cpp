@@ -223,7 +223,7 @@ TEST_P(RecoveryRoundTripTest, RebuildsByteForByteOrRefuses) {
     EXPECT_TRUE(joined == project.Source);
 }
 
-// Blocks are 1 MiB up to N = 2 and 816 KiB at N = 8, so these sources give parts of two to four
+// Blocks are 1 MiB up to N = 4 and 612 KiB at N = 8, so these sources give parts of two to four
 // rows and a short last row; part k - 1 is the short last part.
 INSTANTIATE_TEST_SUITE_P(
     Damage, RecoveryRoundTripTest,
