@@ -1,7 +1,6 @@
 #include "DamageMap.h"
-#include "Crc32c.h"
+#include "BlockChecker.h"
 #include "Errors.h"
-#include "RowBlockReader.h"
 
 #include <algorithm>
 #include <memory>
@@ -74,11 +73,6 @@ int TDamageMap::RecoveryFilesNeeded() const {
 
 namespace {
 
-// The state of a file that is there, before its blocks are read.
-TFileDamage PresentState(const std::string& Path, std::int64_t ExpectedSize) {
-    return FileStampByName(Path).Size == ExpectedSize ? TFileDamage::Sound : TFileDamage::WrongSize;
-}
-
 // Counts the bytes a pass has got through and tells OnProgress.
 class TPassProgress {
 public:
@@ -97,32 +91,40 @@ private:
     std::int64_t FDone = 0;
 };
 
-// Reads file File block by block into Map; false when stopped.
-bool MapFile(TDamageMap& Map, const TRecoverySet& Set, TRowBlockReader& Reader, int File,
-             const std::string& Path, unsigned char* Buffer, TPassProgress& Progress) {
+// Reads file File once, front to back, into Map; false when stopped.
+bool MapFile(TDamageMap& Map, const TRecoverySet& Set, int File, const std::string& Path,
+             char* Buffer, TPassProgress& Progress) {
     const TRecoveryLayout& layout = Map.Layout();
     const bool part = File < layout.PartsCount;
     if (!FileExists(Path)) {
         Map.SetState(File, TFileDamage::Missing, Path + ": " + SystemErrorText(ENOENT));
         return Progress.Advance(layout.PartSize);
     }
-    std::int64_t row = 0;
+    TBlockChecker checker(Set.Checksums, Map, File);
+    std::int64_t done = 0;
     try {
+        TBlockFile file = TBlockFile::OpenRead(Path);
         const std::int64_t size = part ? layout.PartLength(File) : RecoveryFileSize(layout);
-        Map.SetState(File, PresentState(Path, size));
-        for (; row < layout.RowCount; ++row) {
-            Reader.Read(row, File, Buffer);
-            const auto length = static_cast<std::size_t>(layout.RowLength(row));
-            if (Crc32c(Buffer, length) != Set.Checksums.At(row, File))
-                Map.MarkBad(row, File);
-            if (!Progress.Advance(layout.RowLength(row)))
+        Map.SetState(File, file.Stamp().Size == size ? TFileDamage::Sound : TFileDamage::WrongSize);
+        std::int64_t skip = part ? 0 : static_cast<std::int64_t>(RecoveryHeaderSize);
+        while (done < layout.PartSize) {
+            const auto want = static_cast<std::size_t>(
+                std::min<std::int64_t>(layout.BlockSize, layout.PartSize - done + skip));
+            const std::size_t got = file.ReadDirect(Buffer, want);
+            if (got == 0)
+                break;
+            const auto header = static_cast<std::size_t>(std::min<std::int64_t>(skip, got));
+            checker.Add(Buffer + header, got - header);
+            skip -= static_cast<std::int64_t>(header);
+            done += static_cast<std::int64_t>(got - header);
+            if (!Progress.Advance(static_cast<std::int64_t>(got - header)))
                 return false;
         }
+        checker.End();
     } catch (const EInOutError& error) {
         Map.SetState(File, TFileDamage::Unreadable, error.what());
-        return Progress.Advance(layout.PartSize - row * layout.BlockSize);
     }
-    return true;
+    return Progress.Advance(layout.PartSize - std::min(done, layout.PartSize));
 }
 
 } // namespace
@@ -132,16 +134,14 @@ std::optional<TDamageMap> MapDamage(const TRecoverySet& Set, const TFileNameList
     const TRecoveryLayout& layout = Set.Layout;
     TDamageMap map(layout);
     TPassProgress progress(OnProgress, layout.BlocksPerRow() * layout.PartSize);
-    TRowBlockReader reader(layout, PartPaths, Set.Paths);
-    const auto buffer =
-        std::make_unique<unsigned char[]>(static_cast<std::size_t>(layout.BlockSize));
+    const auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(layout.BlockSize));
     for (int part = 0; part < layout.PartsCount; ++part)
-        if (!MapFile(map, Set, reader, part, PartPaths[part], buffer.get(), progress))
+        if (!MapFile(map, Set, part, PartPaths[part], buffer.get(), progress))
             return std::nullopt;
     for (int n = 0; n < layout.RecoveryCount; ++n) {
         const int file = layout.PartsCount + n;
         if (Set.Usable(n)) {
-            if (!MapFile(map, Set, reader, file, Set.Paths[n], buffer.get(), progress))
+            if (!MapFile(map, Set, file, Set.Paths[n], buffer.get(), progress))
                 return std::nullopt;
             continue;
         }

@@ -1,3 +1,4 @@
+#include "BlockChecker.h"
 #include "Crc32c.h"
 #include "DamageMap.h"
 #include "Errors.h"
@@ -282,6 +283,30 @@ INSTANTIATE_TEST_SUITE_P(
                       {{K::Delete, 3}, {K::FlipBlock, 4, 0}, {K::FlipBlock, 1, 0}},
                       3}),
     [](const testing::TestParamInfo<TRecoveryCase>& Info) { return std::string(Info.param.Name); });
+
+// However a pass cuts a part's bytes into pieces, the checker finds the one damaged block, and
+// a part cut short is damaged from where it ends.
+TEST(BlockCheckerTest, FindsTheDamagedBlockWhateverThePieces) {
+    TSlicedProject project(2, 1, 5 * MiB + 3);
+    FlipByte(project.Parts[0], project.BlockOffset(0, 1) + 5);
+    const TRecoverySet set = LoadRecoverySet(project.Project, 2, 5 * MiB + 3);
+    const std::string damaged = ReadFile(project.Parts[0]);
+    const std::string cut = project.PartBytes(1).substr(0, 100);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4095}, std::size_t{4097},
+                                    std::size_t{MiB + 3}, damaged.size() + 9}) {
+        TDamageMap map(set.Layout);
+        TBlockChecker first(set.Checksums, map, 0), second(set.Checksums, map, 1);
+        for (std::size_t at = 0; at < damaged.size(); at += piece)
+            first.Add(damaged.data() + at, std::min(piece, damaged.size() - at));
+        second.Add(cut.data(), cut.size());
+        first.End();
+        second.End();
+        for (std::int64_t row = 0; row < set.Layout.RowCount; ++row) {
+            EXPECT_EQ(map.Bad(row, 0), row == 1) << piece << ", row " << row;
+            EXPECT_TRUE(map.Bad(row, 1)) << piece << ", row " << row;
+        }
+    }
+}
 
 // A stop asked for by the progress handler ends each pass after the block in hand: the map is
 // not given, and the rebuild says its targets are incomplete.
