@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the project reader's fuzz target with clang in ./build-fuzz and runs it for a bounded
-# time (default 60 s; first argument: seconds) from a seed corpus of small valid projects.
-# Fails when the fuzzer finds a crash, a hang, a sanitizer report or a broken promise; the
-# input that shows it is left in build-fuzz/fuzz/artifacts.
+# Builds the fuzz targets with clang in ./build-fuzz and runs them for a bounded time in all
+# (default 60 s; first argument: seconds), half each: the project reader from a seed corpus of
+# small valid projects, the recovery file reader from recovery files the program's writer makes.
+# Fails when a fuzzer finds a crash, a hang, a sanitizer report or a broken promise; the input
+# that shows it is left in build-fuzz/fuzz/artifacts (build-fuzz/fuzz/recovery/artifacts for the
+# recovery reader).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -14,7 +16,8 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DFS_BUILD_GUI=OFF -DFS_BUILD_TESTS=OFF -DFS_BUILD_FUZZERS=ON \
     "${launcher[@]}" >/dev/null
-cmake --build "$build" --target project_reader_fuzzer
+cmake --build "$build" --target project_reader_fuzzer recovery_reader_fuzzer recovery_seed_writer
+half=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
 
 work="$build/fuzz"
 seeds="$work/seeds"
@@ -45,6 +48,22 @@ cat >"$work/project.dict" <<'DICT'
 DICT
 
 cd "$work"
-"$build/fuzz/project_reader_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+"$build/fuzz/project_reader_fuzzer" -max_total_time="$half" -timeout=10 -rss_limit_mb=1024 \
     -max_len=8192 -dict="$work/project.dict" -artifact_prefix="$work/artifacts/" \
     -print_final_stats=1 "$work/corpus" "$seeds"
+
+# Recovery files as the writer makes them, every field checked in turn by mutation.
+recovery="$work/recovery"
+mkdir -p "$recovery/seeds" "$recovery/corpus" "$recovery/artifacts"
+"$build/fuzz/recovery_seed_writer" "$recovery/seeds"
+cat >"$recovery/recovery.dict" <<'DICT'
+"TFSREC\x0d\x0a"
+"\x01\x00\x00\x00"
+"\x00\x10\x00\x00"
+"\x00\x00\x10\x00"
+"\xff\xff\xff\xff"
+DICT
+cd "$recovery"
+"$build/fuzz/recovery_reader_fuzzer" -max_total_time="$half" -timeout=10 -rss_limit_mb=1024 \
+    -max_len=16384 -dict="$recovery/recovery.dict" -artifact_prefix="$recovery/artifacts/" \
+    -print_final_stats=1 "$recovery/corpus" "$recovery/seeds"

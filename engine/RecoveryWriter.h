@@ -1,0 +1,47 @@
+#pragma once
+// Writing a project's recovery files in the slicer's one row-major pass.
+
+#include "EngineTypes.h"
+#include "FileService.h"
+#include "RecoveryCode.h"
+#include "RecoveryFile.h"
+
+#include <cstdint>
+#include <vector>
+
+// Takes the parts' blocks in row-major order (row 0 of part 0, 1 ... k - 1, then row 1 ...),
+// codes them and writes each recovery file as a stream: the header at once, a row's recovery
+// blocks as soon as the row is complete, the checksum table at Finish. Holds N + 1 blocks and
+// writes straight from them (TBlockFile::WriteDirect), past the outputs' own buffers.
+class TRecoveryWriter {
+public:
+    // Writes the headers to Outputs (N files, recovery file 1 first, open for writing).
+    TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlockFile*> Outputs);
+
+    // The next block: a buffer of Layout.BlockSize bytes whose first
+    // Layout.DataLength(part, row) bytes are the part's; the rest of the row is set to zeros
+    // here. Raises EEngineError after the last row; what an output raises passes through.
+    void AddBlock(unsigned char* Block);
+    // Writes the tables once every block has been added; raises EEngineError before that.
+    void Finish();
+
+private:
+    void EndRow();
+
+    TRecoveryLayout FLayout;
+    TRecoveryCode FCode;
+    TRowCoder FCoder;
+    std::vector<TRecoveryFileWriter> FWriters;
+    TBlockChecksums FChecksums;
+    std::int64_t FRow = 0;
+    int FPart = 0;
+};
+
+// The slicer's pass over the source SourcePath: reads it row by row (block r of every part in
+// turn), writes each part's bytes to Parts (k files, open for writing, in part order) and the
+// recovery files to Recovery (N, open for writing) through a TRecoveryWriter. Leaves the files
+// open and unsynced for the caller to finish. Raises EInOutError naming the file that failed,
+// and EEngineError when the source is shorter than Layout.SourceSize.
+void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layout,
+                     const std::vector<TBlockFile*>& Parts,
+                     const std::vector<TBlockFile*>& Recovery);

@@ -1,0 +1,336 @@
+#include "BlockChecker.h"
+#include "Crc32c.h"
+#include "DamageMap.h"
+#include "Errors.h"
+#include "ProjectFile.h"
+#include "RecoveryFile.h"
+#include "RecoveryLayout.h"
+#include "RecoveryRebuild.h"
+#include "RecoverySet.h"
+#include "RecoveryWriter.h"
+#include "TestFiles.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that repeat nowhere, so a block rebuilt from the wrong row or part shows.
+std::string Noise(std::int64_t Size, std::uint32_t Seed) {
+    std::string bytes(static_cast<std::size_t>(Size), '\0');
+    std::uint32_t state = Seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// A project sliced with recovery data by the slicer's row-major pass, in a temporary directory.
+struct TSlicedProject {
+    TTempDir Dir;
+    std::string Source;
+    TRecoveryLayout Layout;
+    std::string Project;
+    TFileNameList Parts;
+    TFileNameList Recovery;
+    std::vector<std::string> RecoveryBytes; // as written
+
+    TSlicedProject(int PartsCount, int RecoveryCount, std::int64_t SourceSize)
+        : Source(Noise(SourceSize, static_cast<std::uint32_t>(SourceSize)))
+        , Layout(MakeRecoveryLayout(PartsCount, RecoveryCount, SourceSize))
+        , Project(Dir / "Архив.spr")
+        , Parts(MakePartNames(Project, PartsCount)) {
+        WriteFile(Dir / "source", Source);
+        for (int n = 1; n <= RecoveryCount; ++n)
+            Recovery.push_back(RecoveryFileName(Project, n));
+        WriteAll(Parts, Recovery);
+        for (const std::string& path : Recovery)
+            RecoveryBytes.push_back(ReadFile(path));
+    }
+
+    void WriteAll(const TFileNameList& PartPaths, const TFileNameList& RecoveryPaths) {
+        std::vector<TBlockFile> files;
+        std::vector<TBlockFile*> parts, recovery;
+        for (const std::string& path : PartPaths)
+            files.push_back(TBlockFile::Create(path));
+        for (const std::string& path : RecoveryPaths)
+            files.push_back(TBlockFile::Create(path));
+        for (std::size_t i = 0; i < files.size(); ++i)
+            (i < PartPaths.size() ? parts : recovery).push_back(&files[i]);
+        WriteSlicedRows(Dir / "source", Layout, parts, recovery);
+        for (TBlockFile& file : files)
+            file.Close();
+    }
+
+    std::string PartBytes(int Part) const {
+        if (Layout.PartLength(Part) == 0)
+            return {};
+        return Source.substr(static_cast<std::size_t>(Layout.SourceOffset(Part, 0)),
+                             static_cast<std::size_t>(Layout.PartLength(Part)));
+    }
+    // Part j below k, else recovery file j - k + 1.
+    const std::string& FilePath(int File) const {
+        return File < Layout.PartsCount ? Parts[File] : Recovery[File - Layout.PartsCount];
+    }
+    std::string Original(int File) const {
+        return File < Layout.PartsCount ? PartBytes(File) : RecoveryBytes[File - Layout.PartsCount];
+    }
+    // Where block Row of file File starts in it.
+    std::int64_t BlockOffset(int File, std::int64_t Row) const {
+        return File < Layout.PartsCount ? Row * Layout.BlockSize : RecoveryBlockOffset(Layout, Row);
+    }
+};
+
+void FlipByte(const std::string& Path, std::int64_t Offset) {
+    std::string bytes = ReadFile(Path);
+    bytes[static_cast<std::size_t>(Offset)] ^= 0x5A;
+    WriteFile(Path, bytes);
+}
+
+enum class TDamageKind { Delete, FlipBlock, Resize, FlipHeader };
+
+struct TDamage {
+    TDamageKind Kind;
+    int File;               // part j below k, else recovery file j - k + 1
+    std::int64_t Value = 0; // FlipBlock: the row; Resize: bytes added (negative: cut)
+};
+
+void Apply(const TSlicedProject& Project, const TDamage& Damage) {
+    const std::string& path = Project.FilePath(Damage.File);
+    switch (Damage.Kind) {
+    case TDamageKind::Delete:
+        fs::remove(path);
+        break;
+    case TDamageKind::FlipBlock:
+        FlipByte(path, Project.BlockOffset(Damage.File, Damage.Value) + 77);
+        break;
+    case TDamageKind::Resize:
+        fs::resize_file(path, static_cast<std::uintmax_t>(
+                                  static_cast<std::int64_t>(fs::file_size(path)) + Damage.Value));
+        break;
+    case TDamageKind::FlipHeader:
+        FlipByte(path, 20);
+        break;
+    }
+}
+
+// What a pass told its progress handler: never backwards, and all of it at the end.
+struct TProgressRecord {
+    std::int64_t Done = 0;
+    std::int64_t Total = -1;
+    int Calls = 0;
+
+    TRecoveryProgress Handler() {
+        return [this](std::int64_t NewDone, std::int64_t NewTotal) {
+            EXPECT_GE(NewDone, Done);
+            EXPECT_TRUE(Total < 0 || NewTotal == Total);
+            Done = NewDone;
+            Total = NewTotal;
+            ++Calls;
+            return true;
+        };
+    }
+    void ExpectComplete() const {
+        if (Calls > 0)
+            EXPECT_EQ(Done, Total);
+    }
+};
+
+struct TRecoveryCase {
+    const char* Name;
+    int PartsCount;
+    int RecoveryCount;
+    std::int64_t SourceSize;
+    std::vector<TDamage> Damage;
+    int Needed; // recovery files the worst row needs; more than RecoveryCount: refused
+};
+
+void PrintTo(const TRecoveryCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+constexpr std::int64_t MiB = 1 << 20;
+using K = TDamageKind;
+
+class RecoveryRoundTripTest : public testing::TestWithParam<TRecoveryCase> {};
+
+// Damages a sliced project, maps the damage, rebuilds every file that is not sound into new
+// files and checks them byte for byte; or, beyond repair, checks the refusal and that nothing
+// was written. Then, with the rebuilt files in place, every file is sound again and the parts
+// joined are the source.
+TEST_P(RecoveryRoundTripTest, RebuildsByteForByteOrRefuses) {
+    const TRecoveryCase& c = GetParam();
+    TSlicedProject project(c.PartsCount, c.RecoveryCount, c.SourceSize);
+    for (const TDamage& damage : c.Damage)
+        Apply(project, damage);
+
+    const TRecoverySet set = LoadRecoverySet(project.Project, c.PartsCount, c.SourceSize);
+    ASSERT_TRUE(set.Found);
+    EXPECT_EQ(set.Layout, project.Layout);
+    TProgressRecord mapped, rebuilt;
+    const TDamageMap map = *MapDamage(set, project.Parts, mapped.Handler());
+    mapped.ExpectComplete();
+    EXPECT_EQ(map.RecoveryFilesNeeded(), c.Needed);
+    EXPECT_EQ(map.Repairable(), c.Needed <= c.RecoveryCount);
+    for (const TDamage& damage : c.Damage)
+        EXPECT_NE(map.State(damage.File), TFileDamage::Sound) << damage.File;
+
+    const int files = project.Layout.BlocksPerRow();
+    std::vector<std::optional<TBlockFile>> outputs(files);
+    std::vector<TBlockFile*> targets(files, nullptr);
+    for (int file = 0; file < files; ++file)
+        if (map.State(file) != TFileDamage::Sound)
+            targets[file] =
+                &outputs[file].emplace(TBlockFile::Create(project.FilePath(file) + ".rebuilt"));
+
+    if (c.Needed > c.RecoveryCount) {
+        try {
+            RebuildFiles(set, map, project.Parts, targets);
+            FAIL() << "rebuilt beyond repair";
+        } catch (const EEngineError& error) {
+            EXPECT_NE(std::string(error.what())
+                          .find("нужно файлов восстановления: " + std::to_string(c.Needed)),
+                      std::string::npos)
+                << error.what();
+        }
+        for (int file = 0; file < files; ++file)
+            if (targets[file]) {
+                targets[file]->Close();
+                EXPECT_EQ(fs::file_size(project.FilePath(file) + ".rebuilt"), 0u);
+            }
+        return;
+    }
+    ASSERT_TRUE(RebuildFiles(set, map, project.Parts, targets, rebuilt.Handler()));
+    rebuilt.ExpectComplete();
+    for (int file = 0; file < files; ++file) {
+        if (!targets[file])
+            continue;
+        targets[file]->Close();
+        const std::string rebuilt = project.FilePath(file) + ".rebuilt";
+        ASSERT_EQ(ReadFile(rebuilt), project.Original(file)) << "file " << file;
+        fs::rename(rebuilt, project.FilePath(file));
+    }
+    EXPECT_TRUE(
+        MapDamage(LoadRecoverySet(project.Project, c.PartsCount, c.SourceSize), project.Parts)
+            ->AllSound());
+    std::string joined;
+    for (const std::string& part : project.Parts)
+        joined += ReadFile(part);
+    EXPECT_TRUE(joined == project.Source);
+}
+
+// Blocks are 1 MiB up to N = 4 and 612 KiB at N = 8, so these sources give parts of two to four
+// rows and a short last row; part k - 1 is the short last part.
+INSTANTIATE_TEST_SUITE_P(
+    Damage, RecoveryRoundTripTest,
+    testing::Values(
+        TRecoveryCase{"FirstPartLost", 3, 1, 7 * MiB + 123, {{K::Delete, 0}}, 1},
+        TRecoveryCase{
+            "MiddleAndShortLastPartLost", 5, 2, 9 * MiB + 5, {{K::Delete, 2}, {K::Delete, 4}}, 2},
+        TRecoveryCase{"ShortLastPartCut", 4, 1, 5 * MiB + 999, {{K::Resize, 3, -1000}}, 1},
+        TRecoveryCase{"PartGrown", 3, 1, 4 * MiB, {{K::Resize, 1, 3}}, 0},
+        TRecoveryCase{"RecoveryFileLost", 3, 2, 3 * MiB + 1, {{K::Delete, 3}}, 1},
+        TRecoveryCase{"RecoveryHeaderAndAPartDamaged",
+                      4,
+                      2,
+                      6 * MiB,
+                      {{K::FlipHeader, 4}, {K::Delete, 1}},
+                      2},
+        TRecoveryCase{"RecoveryBlockDamaged", 2, 1, 3 * MiB, {{K::FlipBlock, 2, 1}}, 1},
+        TRecoveryCase{"ScatteredBlocksOnePerRow",
+                      5,
+                      1,
+                      14 * MiB + 77,
+                      {{K::FlipBlock, 0, 0}, {K::FlipBlock, 2, 1}, {K::FlipBlock, 4, 2}},
+                      1},
+        TRecoveryCase{"EightOfFiftyLost",
+                      50,
+                      8,
+                      60 * MiB + 3,
+                      {{K::Delete, 0},
+                       {K::Delete, 7},
+                       {K::Delete, 13},
+                       {K::Delete, 20},
+                       {K::Delete, 21},
+                       {K::Delete, 33},
+                       {K::Delete, 48},
+                       {K::Delete, 49}},
+                      8},
+        TRecoveryCase{"EmptyPartsOfATinySource", 5, 2, 3, {{K::Delete, 0}, {K::Delete, 4}}, 2},
+        TRecoveryCase{
+            "TwoBlocksOfOneRow", 3, 1, 5 * MiB, {{K::FlipBlock, 0, 1}, {K::FlipBlock, 2, 1}}, 2},
+        TRecoveryCase{"APartAndARecoveryBlockOfOneRow",
+                      2,
+                      1,
+                      3 * MiB,
+                      {{K::FlipBlock, 0, 0}, {K::FlipBlock, 2, 0}},
+                      2},
+        TRecoveryCase{"OneLossMoreThanRecoveryFiles",
+                      6,
+                      2,
+                      6 * MiB,
+                      {{K::Delete, 0}, {K::Delete, 3}, {K::Delete, 5}},
+                      3},
+        TRecoveryCase{"AllRecoveryFilesAndAPartLost",
+                      3,
+                      2,
+                      4 * MiB,
+                      {{K::Delete, 3}, {K::FlipBlock, 4, 0}, {K::FlipBlock, 1, 0}},
+                      3}),
+    [](const testing::TestParamInfo<TRecoveryCase>& Info) { return std::string(Info.param.Name); });
+
+// However a pass cuts a part's bytes into pieces, the checker finds the one damaged block, and
+// a part cut short is damaged from where it ends.
+TEST(BlockCheckerTest, FindsTheDamagedBlockWhateverThePieces) {
+    TSlicedProject project(2, 1, 5 * MiB + 3);
+    FlipByte(project.Parts[0], project.BlockOffset(0, 1) + 5);
+    const TRecoverySet set = LoadRecoverySet(project.Project, 2, 5 * MiB + 3);
+    const std::string damaged = ReadFile(project.Parts[0]);
+    const std::string cut = project.PartBytes(1).substr(0, 100);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4095}, std::size_t{4097},
+                                    std::size_t{MiB + 3}, damaged.size() + 9}) {
+        TDamageMap map(set.Layout);
+        TBlockChecker first(set.Checksums, map, 0), second(set.Checksums, map, 1);
+        for (std::size_t at = 0; at < damaged.size(); at += piece)
+            first.Add(damaged.data() + at, std::min(piece, damaged.size() - at));
+        second.Add(cut.data(), cut.size());
+        first.End();
+        second.End();
+        for (std::int64_t row = 0; row < set.Layout.RowCount; ++row) {
+            EXPECT_EQ(map.Bad(row, 0), row == 1) << piece << ", row " << row;
+            EXPECT_TRUE(map.Bad(row, 1)) << piece << ", row " << row;
+        }
+    }
+}
+
+// A stop asked for by the progress handler ends each pass after the block in hand: the map is
+// not given, and the rebuild says its targets are incomplete.
+TEST(RecoveryStopTest, EndsThePassWhenTheHandlerSaysSo) {
+    TSlicedProject project(3, 1, 5 * MiB);
+    fs::remove(project.Parts[1]);
+    const TRecoverySet set = LoadRecoverySet(project.Project, 3, 5 * MiB);
+    int calls = 0;
+    const TRecoveryProgress stopAtOnce = [&](std::int64_t, std::int64_t) {
+        ++calls;
+        return false;
+    };
+    EXPECT_FALSE(MapDamage(set, project.Parts, stopAtOnce));
+    EXPECT_EQ(calls, 1);
+
+    const TDamageMap map = *MapDamage(set, project.Parts);
+    TBlockFile target = TBlockFile::Create(project.Parts[1]);
+    std::vector<TBlockFile*> targets(4, nullptr);
+    targets[1] = &target;
+    EXPECT_FALSE(RebuildFiles(set, map, project.Parts, targets, stopAtOnce));
+    EXPECT_EQ(calls, 2);
+    target.Close();
+    EXPECT_EQ(fs::file_size(project.Parts[1]),
+              static_cast<std::uintmax_t>(project.Layout.BlockSize));
+}
+
+} // namespace
