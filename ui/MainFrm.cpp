@@ -65,8 +65,8 @@ void TMainForm::BtnAboutClick() {
 }
 
 void TMainForm::OpenFile(const std::string& FileName) {
-    if (!FileExists(FileName)) {
-        MessageDlg("Невозможно открыть файл " + FileName, TMessageKind::Error);
+    if (const std::string reason = NotAFileToReadReason(FileName); !reason.empty()) {
+        MessageDlg("Невозможно открыть файл " + FileName + ": " + reason, TMessageKind::Error);
         return;
     }
     if (IsProjectFileName(FileName))

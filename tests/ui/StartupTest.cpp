@@ -124,7 +124,7 @@ struct TRouteCase {
     const char* File; // in the test's directory; made by the fixture as named
     TRoute Route;
     const char* Dialog;
-    bool ErrorBox; // "Невозможно открыть файл " + path
+    const char* Reason; // "Невозможно открыть файл " + path + ": " + Reason; nullptr: no box
 };
 
 void PrintTo(const TRouteCase& Case, std::ostream* Out) {
@@ -197,8 +197,9 @@ TEST_P(StartRouteTest, OpensTheDialogForTheFile) {
         EXPECT_EQ(FOpened.Parts, 2);
         EXPECT_TRUE(FOpened.RunEnabled);
     }
-    if (c.ErrorBox)
-        EXPECT_EQ(User.Texts(), std::vector<std::string>{"Невозможно открыть файл " + file});
+    if (c.Reason)
+        EXPECT_EQ(User.Texts(),
+                  std::vector<std::string>{"Невозможно открыть файл " + file + ": " + c.Reason});
     else
         EXPECT_TRUE(User.Boxes.empty()) << User.Texts().front();
     EXPECT_EQ(FSlicerForm, nullptr);
@@ -209,13 +210,16 @@ std::vector<TRouteCase> RouteCases() {
     std::vector<TRouteCase> cases;
     for (TRoute route : {TRoute::Argument, TRoute::DropOnMainWindow}) {
         const bool drop = route == TRoute::DropOnMainWindow;
-        cases.push_back({drop ? "ProjectDropped" : "Project", "Doc.spr", route, "splicer", false});
-        cases.push_back({drop ? "FileDropped" : "File", "Doc.bin", route, "slicer", false});
-        cases.push_back({drop ? "PartDropped" : "Part", "Doc1.spt", route, "slicer", false});
         cases.push_back(
-            {drop ? "UpperCaseExtDropped" : "UpperCaseExt", "UPPER.SPR", route, "slicer", false});
-        cases.push_back({drop ? "MissingDropped" : "Missing", "gone.spr", route, "", true});
-        cases.push_back({drop ? "DirectoryDropped" : "Directory", "folder.spr", route, "", true});
+            {drop ? "ProjectDropped" : "Project", "Doc.spr", route, "splicer", nullptr});
+        cases.push_back({drop ? "FileDropped" : "File", "Doc.bin", route, "slicer", nullptr});
+        cases.push_back({drop ? "PartDropped" : "Part", "Doc1.spt", route, "slicer", nullptr});
+        cases.push_back(
+            {drop ? "UpperCaseExtDropped" : "UpperCaseExt", "UPPER.SPR", route, "slicer", nullptr});
+        cases.push_back({drop ? "MissingDropped" : "Missing", "gone.spr", route, "",
+                         "Нет такого файла или директории"});
+        cases.push_back({drop ? "DirectoryDropped" : "Directory", "folder.spr", route, "",
+                         "это каталог, а не обычный файл"});
     }
     return cases;
 }
