@@ -101,8 +101,9 @@ TEST_P(CliVerifyPresenceTest, ChecksOnlyThatThePartsAreThere) {
     EXPECT_EQ(complete.Out, GetParam().Out + parts + "[x] " + Part(3) +
                                 "\nВсе части на месте: 3 из 3, целостность не проверена\n");
     EXPECT_TRUE(complete.Err.starts_with(GetParam().Err)) << complete.Err;
-    if (!GetParam().Err.empty())
+    if (!GetParam().Err.empty()) {
         EXPECT_NE(complete.Err.find(ChecksumFile() + ": "), std::string::npos);
+    }
 
     fs::remove(PartPath(3));
     const TCliResult incomplete = Run({"verify", "proj/data.spr"});
