@@ -19,12 +19,14 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -260,6 +262,27 @@ TEST_F(FileDropTest, DropOntoSlicerChoosesTheSource) {
     // A dialog disabled during a run takes no drop.
     form.setEnabled(false);
     EXPECT_FALSE(DropOnto(&form, *FilesData({Path("first.bin")})));
+}
+
+// What is not a regular file is refused with its reason, and the source chosen stays.
+TEST_F(FileDropTest, DropOntoSlicerRefusesWhatIsNoFileSayingWhy) {
+    TFSlicerForm form(nullptr);
+    WriteFile("first.bin", Pattern(10));
+    QDir().mkpath(ToQt(Path("folder")));
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    ASSERT_TRUE(DropOnto(&form, *FilesData({Path("first.bin")})));
+    FlushEvents();
+    for (const auto& [name, reason] :
+         {std::pair{"folder", "это каталог, а не обычный файл"},
+          std::pair{"pipe", "это именованный канал, а не обычный файл"}}) {
+        User.Boxes.clear();
+        DropOnto(&form, *FilesData({Path(name)}));
+        FlushEvents();
+        EXPECT_EQ(User.Boxes,
+                  std::vector{Box("Невозможно открыть файл " + Path(name) + ": " + reason,
+                                  TMessageKind::Error)});
+        EXPECT_EQ(Text(&form, "LEdtFileName"), Path("first.bin"));
+    }
 }
 
 TEST_F(FileDropTest, DropOntoSplicerLoadsOnlyProjects) {
