@@ -202,8 +202,8 @@ TEST_F(FSlicerFormTest, AStoppedRunReportsBeforeItsOutputIsFreed) {
     {
         const TBackgroundClosePause pause;
         // Stop once the first part is copied.
-        TOnProcessMessages onProcess([&] {
-            if (ProcessStateForm && ProcessStateForm->ProgressBar1->value() > 0)
+        TOnRunProgress onProgress([&](int Percent) {
+            if (ProcessStateForm && Percent > 0)
                 Click(ProcessStateForm, "BtnCancel");
         });
         Click(FForm.get(), "BtnSliceFile");
@@ -254,8 +254,8 @@ TEST_F(FSlicerFormTest, CancelDuringTheCopyStopsOnceAndLeavesNothing) {
     Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
     QPointer<TProcessStateForm> progress;
     // Stops once the first block is copied: the bar has moved.
-    TOnProcessMessages onProcess([&] {
-        if (progress || !ProcessStateForm || ProcessStateForm->ProgressBar1->value() == 0)
+    TOnRunProgress onProgress([&](int Percent) {
+        if (progress || !ProcessStateForm || Percent == 0)
             return;
         progress = ProcessStateForm;
         EXPECT_TRUE(progress->isVisible());
@@ -287,7 +287,7 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
     mainForm.show();
     const std::string source = WriteFile("data.bin", Pattern(30000));
     const std::string blocker = Path("dataBin(part 2 of 2 ).spt");
-    TOnProcessMessages onProcess([&] { QDir().mkpath(ToQt(blocker)); });
+    TOnRunProgress onProgress([&](int) { QDir().mkpath(ToQt(blocker)); });
 
     QMetaObject::invokeMethod(
         &mainForm,
