@@ -61,18 +61,25 @@ public:
         FTimer.start(10);
     }
     double LongestMs() const { return std::chrono::duration<double, std::milli>(FLongest).count(); }
+    // When the longest gap ended, in seconds from the start.
+    double LongestAt() const { return std::chrono::duration<double>(FLongestEnd - FStart).count(); }
     int Ticks() const { return FTicks; }
 
 private:
     void Tick() {
         const TClock::time_point now = TClock::now();
-        FLongest = std::max(FLongest, now - FLast);
+        if (now - FLast > FLongest) {
+            FLongest = now - FLast;
+            FLongestEnd = now;
+        }
         FLast = now;
         ++FTicks;
     }
 
     QTimer FTimer;
-    TClock::time_point FLast = TClock::now();
+    const TClock::time_point FStart = TClock::now();
+    TClock::time_point FLast = FStart;
+    TClock::time_point FLongestEnd = FStart;
     TClock::duration FLongest{};
     int FTicks = 0;
 };
@@ -153,8 +160,8 @@ void RunDialog(QWidget* Main, TScripts& Scripts, const char* Opener, const char*
     const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
     if (!opened || Scripts.Boxes != std::vector<std::string>{Expected})
         throw std::runtime_error(std::string(Name) + " did not end with its success box alone");
-    std::printf("%-6s longest gap %.1f ms  ticks %d  time %.2f s\n", Name, gaps->LongestMs(),
-                gaps->Ticks(), seconds);
+    std::printf("%-6s longest gap %.1f ms (ending %.2f s in)  ticks %d  time %.2f s\n", Name,
+                gaps->LongestMs(), gaps->LongestAt(), gaps->Ticks(), seconds);
     std::fflush(stdout);
 }
 

@@ -76,6 +76,7 @@ TProcessStateForm::~TProcessStateForm() {
 }
 
 void TProcessStateForm::Release() {
+    FormDestroy();
     hide();
     deleteLater();
 }

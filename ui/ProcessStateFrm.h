@@ -31,7 +31,8 @@ public:
     explicit TProcessStateForm(QWidget* Owner);
     ~TProcessStateForm() override;
 
-    // Hides the window and destroys it once pending events are handled.
+    // Hides the window and destroys it once pending events are handled; from now on it is no
+    // longer ProcessStateForm.
     void Release();
 
     // The stop that Cancel requests: the run the window shows is handed its token.

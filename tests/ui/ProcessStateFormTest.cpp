@@ -49,7 +49,7 @@ TEST_F(ProcessStateFormTest, ProgressSchedulesARepaintOfTheBarInsteadOfPaintingA
         const int shown = std::clamp(percent, 0, 100);
         EXPECT_EQ(form.ProgressBar1->value(), shown) << percent;
         EXPECT_EQ(recorder.Painted, std::vector<int>{}) << "painted inside the call: " << percent;
-        FlushEvents(); // as the engine's processing of pending events between blocks does
+        FlushEvents(); // as the window thread's event loop does while the run's worker goes on
         EXPECT_EQ(recorder.Painted, std::vector<int>{shown}) << percent;
     }
     recorder.Painted.clear();
