@@ -10,10 +10,13 @@
 #include "Forms.h"
 #include "MessageBox.h"
 #include "Pictures.h"
+#include "ProcessStateFrm.h"
 #include "ProjectFile.h"
 #include "ui_MainFrm.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 TMainForm* MainForm = nullptr;
 
@@ -79,4 +82,15 @@ void TMainForm::OpenFile(const std::string& FileName) {
 
 void TMainForm::BtnCloseClick() {
     close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+    if (!ProcessStateForm) {
+        QWidget::closeEvent(Event);
+        return;
+    }
+    Event->ignore();
+    connect(ProcessStateForm, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, &QWidget::close); });
+    StopRunningRun();
 }

@@ -328,4 +328,36 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
     EXPECT_TRUE(mainForm.isEnabled());
 }
 
+// Closing the main window while a run goes on stops the run; the window closes once the run
+// has ended and reported.
+TEST_F(FSlicerFormTest, ClosingTheMainWindowDuringARunStopsItThenCloses) {
+    FForm.reset();
+    TMainForm mainForm;
+    MainForm = &mainForm;
+    mainForm.show();
+    const std::string source = WriteFile("data.bin", Pattern(3 << 20));
+    bool refused = false;
+    TOnRunProgress onProgress([&](int) {
+        if (!refused && mainForm.isVisible())
+            refused = !mainForm.close();
+    });
+    QMetaObject::invokeMethod(
+        &mainForm,
+        [&] {
+            ASSERT_NE(FSlicerForm, nullptr);
+            User.Files.push_back(source);
+            Click(FSlicerForm, "BtnBrowseFile");
+            Click(FSlicerForm, "BtnSliceFile");
+        },
+        Qt::QueuedConnection);
+    Click(&mainForm, "BtnShowSliceFrm");
+
+    EXPECT_TRUE(refused) << "the close waits for the run";
+    EXPECT_EQ(User.Boxes,
+              std::vector{Box("Разделение файла прервано пользователем", TMessageKind::Warning)});
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
+    EXPECT_TRUE(QTest::qWaitFor([&mainForm] { return !mainForm.isVisible(); }));
+    MainForm = nullptr;
+}
+
 } // namespace
