@@ -4,7 +4,9 @@
 # requested from another thread) and the window program's runs on their worker. A data race
 # or a lock-order inversion fails the test it happens in. Qt itself is not built with the
 # sanitizer, so what happens inside its libraries is left out (tests/sanitizer/tsan.supp).
-# Arguments go to ctest (e.g. -R PATTERN) in place of the default selection.
+# The closer's fork test starts a thread in a forked child, which the sanitizer allows only
+# with die_after_fork=0. Arguments go to ctest (e.g. -R PATTERN) in place of the default
+# selection.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
@@ -15,7 +17,7 @@ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$root/build-tsan" --parallel "$(nproc)" \
     --target engine_tests ui_tests ui_worker_tests fs_fault_shim
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizer/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/sanitizer/tsan.supp"
 cd "$root/build-tsan"
 if [ $# -eq 0 ]; then
     set -- -R 'BackgroundClose|PartHasher|SliceStop|FailedSplice|FileSlicer|FileSplicer|SliceFile|ProcessStateForm|FSlicerForm|FSplicer|RunWindows|DelProjectForm|ToolkitTest\.Work|ui_window_stays'
