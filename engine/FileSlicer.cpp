@@ -96,8 +96,8 @@ void TFileSlicer::MakePartNames() {
     FPartNames = ::MakePartNames(FProjectFileName, FPartsCount);
 }
 
-TRunResult TFileSlicer::SliceFile() {
-    FCancel = false;
+TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
+    FStop = std::move(Stop);
     if (FFileName.empty())
         return TRunResult::NotDone;
     CheckOutputIsNotSource();
@@ -117,7 +117,7 @@ TRunResult TFileSlicer::SliceFile() {
     std::deque<TStagedFile> parts;
     std::vector<std::string> digests;
     const std::int64_t copied = CopyParts(source, parts, digests, mode);
-    if (FCancel)
+    if (Stopped())
         return TRunResult::Cancelled;
     CheckSourceUnchanged(source, copied);
     source.Close();
@@ -146,6 +146,8 @@ std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>&
     TPartHasher hasher(HashDepth);
     std::int64_t total = 0;
     for (const TFileName& partName : FPartNames) {
+        if (Stopped())
+            break;
         TStagedFile& part = Parts.emplace_back(partName, Mode);
         hasher.BeginPart();
         std::int64_t written = 0;
@@ -161,8 +163,8 @@ std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>&
             total += static_cast<std::int64_t>(count);
             sourceEnded = count < wanted;
             ReportProgress(total);
-        } while (written < FPartSize && !sourceEnded && !FCancel);
-        if (FCancel)
+        } while (written < FPartSize && !sourceEnded && !Stopped());
+        if (Stopped())
             break;
         Digests.push_back(hasher.EndPart());
         part.Finish();
@@ -174,7 +176,6 @@ void TFileSlicer::ReportProgress(std::int64_t Copied) {
     FProgress = ProgressPercent(Copied, FFileSize);
     if (FOnProgress)
         FOnProgress(*this);
-    ProcessMessages();
 }
 
 void TFileSlicer::CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const {
