@@ -1,6 +1,7 @@
 // The window program: the application object, the main window, the message loop.
 
 #include "Application.h"
+#include "DeleteProject.h"
 #include "MainFrm.h"
 #include "StartArguments.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     application.setApplicationName(QStringLiteral("fileslicer"));
     application.setApplicationVersion(QStringLiteral(FS_VERSION));
     application.setDesktopFileName(QStringLiteral("fileslicer"));
+    SetProjectDeletionMode(TDeleteMode::Trash);
     application.setWindowIcon(QIcon(QStringLiteral(":/images/fileslicer.png")));
 
     TMainForm mainForm;

@@ -94,18 +94,26 @@ bool IsYes(std::string Answer) {
     return false;
 }
 
+// Writes each line of a message's Text through Write: a box's lines are lines on the console.
+void WriteLines(const std::string& Text, void (*Write)(const std::string&)) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = Text.find('\n', start)) != std::string::npos; start = end + 1)
+        Write(Text.substr(start, end - start));
+    Write(Text.substr(start));
+}
+
 bool ShowConsoleMessage(const std::string& Text, TMessageKind Kind, bool AnswerYes) {
     switch (Kind) {
     case TMessageKind::Confirmation:
         return AnswerYes || AskYesNo(Text);
     case TMessageKind::Information:
-        WriteOut(Text);
+        WriteLines(Text, WriteOut);
         return false;
     case TMessageKind::Error:
     case TMessageKind::Warning:
         break;
     }
-    WriteErr(Text);
+    WriteLines(Text, WriteErr);
     return false;
 }
 
