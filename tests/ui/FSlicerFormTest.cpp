@@ -69,7 +69,7 @@ TEST_F(FSlicerFormTest, ChoosingAFileFillsEveryField) {
     EXPECT_EQ(Text(FForm.get(), "LEdtFileName"), source);
     EXPECT_EQ(Text(FForm.get(), "LEdtFileSize"), "11 bytes");
     EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "2");
-    EXPECT_EQ(Text(FForm.get(), "LEdtPartSize"), "6 bytes");
+    EXPECT_EQ(Text(FForm.get(), "CmbBoxPartSize"), "6 bytes");
     EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), Path("DocumentsZip.spr"));
     EXPECT_EQ(Control<QSlider>(FForm.get(), "TrackBarFParts")->value(), 2);
     for (const char* name : {"GrBoxOptions", "GrBoxProjectFile", "BtnBrowsePFName", "BtnSliceFile"})
@@ -80,12 +80,12 @@ TEST_F(FSlicerFormTest, SliderSetsPartsAndANewSourceResetsThemToTwo) {
     ChooseSource(WriteFile("three", "abc"));
     Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(50);
     EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "50");
-    EXPECT_EQ(Text(FForm.get(), "LEdtPartSize"), "1 bytes");
+    EXPECT_EQ(Text(FForm.get(), "CmbBoxPartSize"), "1 bytes");
 
     ChooseSource(WriteFile("ten", Pattern(10)));
     EXPECT_EQ(Control<QSlider>(FForm.get(), "TrackBarFParts")->value(), 2);
     EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "2");
-    EXPECT_EQ(Text(FForm.get(), "LEdtPartSize"), "5 bytes");
+    EXPECT_EQ(Text(FForm.get(), "CmbBoxPartSize"), "5 bytes");
 }
 
 TEST_F(FSlicerFormTest, ChosenProjectNameGetsItsExtension) {
@@ -151,7 +151,9 @@ TEST_F(FSlicerFormTest, ReadOnlyPartOfTheOldProjectStopsTheRun) {
     EXPECT_EQ(User.Boxes, (std::vector{Box("Проект " + project + " уже существует. Заменить его?",
                                            TMessageKind::Confirmation),
                                        Box("Невозможно перезаписать проект " + project +
-                                               " имеющий файлы с атрибутом Только чтение",
+                                               " имеющий файлы с атрибутом Только чтение\n"
+                                               "Файл только для чтения: " +
+                                               Path("old.spt"),
                                            TMessageKind::Warning)}));
     EXPECT_TRUE(FForm->isVisible());
     EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));
