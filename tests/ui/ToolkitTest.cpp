@@ -4,11 +4,14 @@
 #include "FileDialogs.h"
 #include "Forms.h"
 #include "MessageBox.h"
+#include "OwnerDrawList.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
+#include <QListWidget>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -226,6 +229,38 @@ TEST_F(ToolkitTest, ModalFormIsDestroyedAndClearedAlsoWhenTheRunRaises) {
     EXPECT_THROW(ShowModalForm(variable, nullptr), std::runtime_error);
     EXPECT_EQ(variable, nullptr);
     EXPECT_TRUE(FailingDialog.isNull());
+}
+
+} // namespace
+
+namespace {
+
+// The colours along the left edge of row 0 of List, painted as it stands.
+QList<QRgb> LeftEdgeOfFirstRow(QListWidget& List) {
+    const QImage image = List.viewport()->grab().toImage();
+    QList<QRgb> edge;
+    for (int y = 0; y < 16; ++y)
+        edge.append(image.pixel(0, y));
+    return edge;
+}
+
+TEST_F(ToolkitTest, TheCurrentItemOfAFocusedOwnerDrawnListIsFramed) {
+    QListWidget list;
+    list.setFrameShape(QFrame::NoFrame);
+    list.addItems({"a", "b"});
+    SetOwnerDraw(&list, 16, [](QPainter* Canvas, int, const QRect& Rect, bool) {
+        Canvas->fillRect(Rect, Qt::white);
+    });
+    list.setCurrentRow(0);
+    list.show();
+    const QList<QRgb> unfocused = LeftEdgeOfFirstRow(list);
+    EXPECT_EQ(unfocused.count(QColor(Qt::white).rgb()), 16);
+
+    QApplication::setActiveWindow(&list);
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 5000));
+    EXPECT_LT(LeftEdgeOfFirstRow(list).count(QColor(Qt::white).rgb()), 16)
+        << "no focus frame drawn";
 }
 
 } // namespace
