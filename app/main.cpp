@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     application.SetTitle(QStringLiteral("Tovrin File Slicer"));
+    application.setOrganizationName(QStringLiteral("Tovrin"));
     application.setApplicationName(QStringLiteral("fileslicer"));
     application.setApplicationVersion(QStringLiteral(FS_VERSION));
     application.setDesktopFileName(QStringLiteral("fileslicer"));

@@ -54,10 +54,12 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     CenterOnScreen(this);
 
     OpenDlgFile.Filter = "Все файлы (*.*)|*.*";
+    OpenDlgFile.FolderKey = "Slicer/Source";
     OpenDlgFile.Options = DialogOptions | TOpenDialog::PathMustExist | TOpenDialog::FileMustExist;
     OpenDlgPFName.Title = "Файл проекта";
     OpenDlgPFName.DefaultExt = "spr";
     OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
+    OpenDlgPFName.FolderKey = "Slicer/Project";
     OpenDlgPFName.Options = DialogOptions | TOpenDialog::PathMustExist;
 
     connect(FUi->BtnBrowseFile, &QPushButton::clicked, this,

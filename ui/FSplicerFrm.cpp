@@ -8,6 +8,7 @@
 #include "OwnerDrawList.h"
 #include "ProcessStateFrm.h"
 #include "ProjectFile.h"
+#include "Remembered.h"
 #include "SpliceRun.h"
 #include "SplicerHelpFrm.h"
 #include "Text.h"
@@ -98,6 +99,8 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
     CenterOnScreen(this);
 
     OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
+    OpenDlgPFName.FolderKey = "Splicer/Project";
+    OpenDlgPFName.OfferRecentProjects = true;
     OpenDlgPFName.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
                             TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
     ImgListLstBox = {MakeBoxGlyph(false), MakeBoxGlyph(true), MakeCrossedBoxGlyph()};
@@ -143,8 +146,10 @@ void TFSplicerForm::BtnBrowsePFNameClick() {
 
 void TFSplicerForm::ChooseProject(const std::string& FileName) {
     FSplicer->SetProjectFileName(FileName);
-    if (!FSplicer->ProjectFileName().empty())
-        ShowProject();
+    if (FSplicer->ProjectFileName().empty())
+        return;
+    AddRecentProject(FSplicer->ProjectFileName());
+    ShowProject();
 }
 
 void TFSplicerForm::ShowProject() {
@@ -190,7 +195,7 @@ void TFSplicerForm::LstBoxFNameListDrawItem(QPainter* Canvas, int Index, const Q
 }
 
 void TFSplicerForm::BtnBrowseDirClick() {
-    std::string directory;
+    std::string directory = FSplicer->OutputDir();
     if (!SelectDirectory("Выберите директорию", directory, this))
         return;
     FSplicer->SetOutputDir(directory);
