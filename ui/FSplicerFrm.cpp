@@ -12,6 +12,7 @@
 #include "SpliceRun.h"
 #include "SplicerHelpFrm.h"
 #include "Text.h"
+#include "ToolTips.h"
 #include "ui_FSplicerFrm.h"
 
 #include <QColor>
@@ -160,7 +161,8 @@ void TFSplicerForm::ShowProject() {
     for (std::size_t i = 0; i < FSplicer->PartNames().size(); ++i) {
         const QString name = ToQt(ExtractFileName(FSplicer->PartNames()[i]));
         FUi->LstBoxFNameList->addItem(name);
-        FUi->LstBoxFNameList->item(int(i))->setToolTip(name);
+        FUi->LstBoxFNameList->item(int(i))->setToolTip(
+            ToolTipWithinScreen(name, FUi->LstBoxFNameList));
         allFound = allFound && FSplicer->FilesFound()[i];
     }
     FUi->LEdtFileName->setText(ToQt(FSplicer->FileName()));
