@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 #include <cstdlib>
@@ -239,9 +240,30 @@ TEST_F(SplicerListTest, ShowsTheWholePartNameAsTooltip) {
     form.ChooseProject(Path("p.spr"));
     const auto* list = Control<QListWidget>(&form, "LstBoxFNameList");
     ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(1)->toolTip(), ToQt(part2));
     const QFontMetrics metrics(list->font());
     EXPECT_GT(metrics.horizontalAdvance(ToQt(part2)), list->viewport()->width());
+    // The whole name, in lines that fit on the screen.
+    const QString tip = list->item(1)->toolTip();
+    EXPECT_EQ(QString(tip).remove('\n'), ToQt(part2));
+    const QFontMetrics tipMetrics(QToolTip::font());
+    for (const QString& line : tip.split('\n'))
+        EXPECT_LT(tipMetrics.horizontalAdvance(line), form.screen()->availableGeometry().width());
+}
+
+TEST_F(SplicerListTest, AVeryLongPartNameWrapsItsTooltipInsideTheScreen) {
+    TFSplicerForm form(nullptr);
+    const std::string base(200, 'w');
+    const std::string part = base + "(part 1 of 2 ).spt";
+    WriteFile(part, "ab");
+    WriteFile(base + "(part 2 of 2 ).spt", "cd");
+    WriteFile("p.spr", base + ".bin\r\n4\r\n" + part + "\r\n" + base + "(part 2 of 2 ).spt\r\n");
+    form.ChooseProject(Path("p.spr"));
+    const QString tip = Control<QListWidget>(&form, "LstBoxFNameList")->item(0)->toolTip();
+    const QFontMetrics metrics(QToolTip::font());
+    ASSERT_GT(metrics.horizontalAdvance(ToQt(part)), form.screen()->availableGeometry().width());
+    EXPECT_GT(tip.count('\n'), 0);
+    for (const QString& line : tip.split('\n'))
+        EXPECT_LE(metrics.horizontalAdvance(line), form.screen()->availableGeometry().width());
 }
 
 using RunWindowsTest = TUiTest;
