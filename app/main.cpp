@@ -1,6 +1,7 @@
 // The window program: the application object, the main window, the message loop.
 
 #include "Application.h"
+#include "DeleteProject.h"
 #include "MainFrm.h"
 #include "ProcessStart.h"
 #include "StartArguments.h"
@@ -52,9 +53,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     application.SetTitle(QStringLiteral("Tovrin File Slicer"));
+    application.setOrganizationName(QStringLiteral("Tovrin"));
     application.setApplicationName(QStringLiteral("fileslicer"));
     application.setApplicationVersion(QStringLiteral(FS_VERSION));
     application.setDesktopFileName(QStringLiteral("fileslicer"));
+    SetProjectDeletionMode(TDeleteMode::Trash);
     application.setWindowIcon(QIcon(QStringLiteral(":/images/fileslicer.png")));
 
     const TStopSignals stopSignals; // SIGTERM and SIGHUP cancel a run and end the program

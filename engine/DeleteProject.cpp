@@ -7,6 +7,7 @@
 #include "ProjectFile.h"
 #include "RunLock.h"
 #include "TextEncoding.h"
+#include "Trash.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,7 +40,29 @@ bool Remove(const std::string& Path, std::string& Reason) {
     return false;
 }
 
+TDeleteMode DeletionMode = TDeleteMode::Remove;
+
+// The first of Paths that cannot go to the trash, its reason in Reason; false when none.
+bool AnyStaysOutOfTrash(const TFileNameList& Paths, std::string& Reason) {
+    return std::any_of(Paths.begin(), Paths.end(),
+                       [&Reason](const TFileName& path) { return !CanMoveToTrash(path, Reason); });
+}
+
+// Removes or trashes Path as Mode says; false with Reason when it still stands.
+bool Dispose(const std::string& Path, TDeleteMode Mode, std::string& Reason) {
+    return Mode == TDeleteMode::Trash ? MoveToTrash(Path, Reason)
+                                      : RemoveFileInBackground(Path, Reason);
+}
+
 } // namespace
+
+void SetProjectDeletionMode(TDeleteMode Mode) {
+    DeletionMode = Mode;
+}
+
+TDeleteMode ProjectDeletionMode() {
+    return DeletionMode;
+}
 
 TFileNameList ExistingProjectParts(const std::string& ProjectFileName) {
     TFileNameList parts = ReadProject(ProjectFileName).PartNames;
@@ -52,8 +75,10 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
     FailureReason.clear();
     if (!FileExists(ProjectFileName))
         return TDeleteResult::NotFound;
-    if (FileIsReadOnly(ProjectFileName))
+    if (FileIsReadOnly(ProjectFileName)) {
+        FailureReason = ProjectFileName;
         return TDeleteResult::ReadOnly;
+    }
 
     std::optional<TRunLock> lock;
     try {
@@ -67,13 +92,22 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
     // The checksum file goes with the parts, after them.
     if (const std::string checksums = ChecksumFileName(ProjectFileName); IsPlainFile(checksums))
         parts.push_back(checksums);
-    if (std::any_of(parts.begin(), parts.end(), FileIsReadOnly))
+    if (const auto readOnly = std::find_if(parts.begin(), parts.end(), FileIsReadOnly);
+        readOnly != parts.end()) {
+        FailureReason = *readOnly;
         return TDeleteResult::ReadOnly;
+    }
+    const TDeleteMode mode = DeletionMode;
+    if (mode == TDeleteMode::Trash && (AnyStaysOutOfTrash(parts, FailureReason) ||
+                                       AnyStaysOutOfTrash({ProjectFileName}, FailureReason)))
+        return TDeleteResult::Failed;
 
     for (const TFileName& part : parts)
-        if (!RemoveFileInBackground(part, FailureReason))
+        if (!Dispose(part, mode, FailureReason))
             return TDeleteResult::Failed;
-    return Remove(ProjectFileName, FailureReason) ? TDeleteResult::Deleted : TDeleteResult::Failed;
+    const bool gone = mode == TDeleteMode::Trash ? MoveToTrash(ProjectFileName, FailureReason)
+                                                 : Remove(ProjectFileName, FailureReason);
+    return gone ? TDeleteResult::Deleted : TDeleteResult::Failed;
 }
 
 TDeleteResult DeleteProject(const std::string& ProjectFileName) {

@@ -28,8 +28,18 @@ std::optional<TUserMessage> DeletionMessage(TDeleteResult Result, const std::str
     return std::nullopt;
 }
 
+std::optional<TUserMessage> DeletionOutcome(TDeleteResult Result, const std::string& P,
+                                            const std::string& Reason) {
+    auto message = DeletionMessage(Result, P);
+    if (Result == TDeleteResult::ReadOnly && !Reason.empty())
+        return NamingReadOnlyFile(*message, Reason);
+    if (Result == TDeleteResult::Deleted && ProjectDeletionMode() == TDeleteMode::Trash)
+        message->Text += "\nЕго файлы перемещены в корзину";
+    return message;
+}
+
 void ShowDeletionOutcome(TDeleteResult Result, const std::string& P, const std::string& Reason) {
-    if (const auto message = DeletionMessage(Result, P))
+    if (const auto message = DeletionOutcome(Result, P, Reason))
         ShowUserMessage(*message);
     if (Result == TDeleteResult::Failed && !Reason.empty())
         ShowUserMessage({TMessageKind::Error, Reason});

@@ -16,7 +16,12 @@ TUserMessage NotProjectFileRefusal(const std::string& Path);
 
 // The message for DeleteProject's Result on project P; nothing for NotFound.
 std::optional<TUserMessage> DeletionMessage(TDeleteResult Result, const std::string& P);
-// Shows the outcome of DeleteProject on P: DeletionMessage(Result, P), and after a Failed
+// The box for DeleteProject's Result on P with its Reason: DeletionMessage(Result, P), naming
+// the read-only file after ReadOnly, and saying the files are in the trash after Deleted in
+// the Trash mode; nothing for NotFound.
+std::optional<TUserMessage> DeletionOutcome(TDeleteResult Result, const std::string& P,
+                                            const std::string& Reason);
+// Shows the outcome of DeleteProject on P: DeletionOutcome(Result, P, Reason), and after a Failed
 // one the system's Reason (DeleteProject's FailureReason) as an error of its own, as a raised
 // error's text follows DeletionFailedMessage.
 void ShowDeletionOutcome(TDeleteResult Result, const std::string& P, const std::string& Reason);

@@ -43,3 +43,8 @@ bool PassesCheck(const std::function<void()>& Check) {
         return false;
     }
 }
+
+TUserMessage NamingReadOnlyFile(TUserMessage Message, const std::string& Path) {
+    Message.Text += "\nФайл только для чтения: " + Path;
+    return Message;
+}

@@ -30,6 +30,9 @@ TUserMessage RunResultMessage(TRunKind Kind, TRunResult Result);
 // The error shown when a run of Kind raised, before the error's own text ("… прервано").
 TUserMessage RunInterruptedMessage(TRunKind Kind);
 
+// Message with a line beneath its text naming the read-only file Path that stopped it.
+TUserMessage NamingReadOnlyFile(TUserMessage Message, const std::string& Path);
+
 // Runs an engine check made before anything is asked or written (CheckOutputIsNotSource,
 // CheckTargetIsNotInProject): true when it passes. A refusal (EEngineError) is shown as an
 // error with its reason alone and gives false; any other error is raised.

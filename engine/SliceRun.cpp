@@ -19,25 +19,29 @@ void CheckOutputsArePlain(const TFileSlicer& Slicer) {
     }
 }
 
-// The old project P as a whole is read-only: P or one of its existing parts. A project file
-// that cannot be read has no known parts: only P itself counts.
-bool OldProjectIsReadOnly(const std::string& P) {
+// The read-only file that makes the old project P read-only as a whole: P or one of its
+// existing parts; nothing when there is none. A project file that cannot be read has no known
+// parts: only P itself counts.
+std::optional<std::string> OldProjectReadOnlyFile(const std::string& P) {
     if (FileIsReadOnly(P))
-        return true;
+        return P;
     TFileNameList parts;
     try {
         parts = ExistingProjectParts(P);
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
-    return std::any_of(parts.begin(), parts.end(), FileIsReadOnly);
+    if (const auto part = std::find_if(parts.begin(), parts.end(), FileIsReadOnly);
+        part != parts.end())
+        return *part;
+    return std::nullopt;
 }
 
 // Why the run may not replace what stands at its outputs; nothing when it may.
 std::optional<TUserMessage> ReplacementRefusal(const std::string& P,
                                                const TFileNameList& Existing) {
-    if (FileExists(P) && OldProjectIsReadOnly(P))
-        return ReplaceProjectRefusal(TDeleteResult::ReadOnly, P);
+    if (const auto readOnly = FileExists(P) ? OldProjectReadOnlyFile(P) : std::nullopt)
+        return NamingReadOnlyFile(*ReplaceProjectRefusal(TDeleteResult::ReadOnly, P), *readOnly);
     const auto readOnly = std::find_if(Existing.begin(), Existing.end(), FileIsReadOnly);
     if (readOnly != Existing.end())
         return ReadOnlyTargetRefusal(*readOnly);

@@ -42,6 +42,7 @@ _fileslicer_cli() {
         case $command in
             slice) options+=' --parts --part-size --project --force' ;;
             splice) options+=' --output-dir --force --no-verify' ;;
+            delete) options+=' --trash' ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return

@@ -1,5 +1,7 @@
 #include "FileDialogs.h"
 
+#include "Remembered.h"
+
 #include "MessageBox.h"
 #include "Text.h"
 
@@ -40,6 +42,22 @@ QString StartDirectory() {
     return QDir(desktop).exists() ? desktop : QDir::homePath();
 }
 
+// Where Dialog opens: at its preset file, else in its start folder; the recent projects'
+// folders in its history.
+void StartIn(QFileDialog& Dialog, const TOpenDialog& Settings) {
+    if (!Settings.FileName.empty())
+        Dialog.selectFile(ToQt(Settings.FileName));
+    else
+        Dialog.setDirectory(ToQt(Settings.StartFolder()));
+    if (!Settings.OfferRecentProjects)
+        return;
+    QStringList folders;
+    for (const std::string& project : RecentProjects())
+        folders.append(QFileInfo(ToQt(project)).absolutePath());
+    folders.removeDuplicates();
+    Dialog.setHistory(folders);
+}
+
 } // namespace
 
 QStringList QtNameFilters(const std::string& Filter) {
@@ -59,11 +77,26 @@ QStringList QtNameFilters(const std::string& Filter) {
     return filters;
 }
 
+std::string TOpenDialog::StartFolder() const {
+    if (const std::string remembered =
+            FolderKey.empty() ? std::string() : RememberedFolder(FolderKey);
+        !remembered.empty() && QDir(ToQt(remembered)).exists())
+        return remembered;
+    return FromQt(LastFileDirectory().isEmpty() ? QDir::currentPath() : LastFileDirectory());
+}
+
+void TOpenDialog::Chosen(const std::string& Path) {
+    FileName = Path;
+    LastFileDirectory() = QFileInfo(ToQt(Path)).absolutePath();
+    if (!FolderKey.empty())
+        RememberFolder(FolderKey, FromQt(LastFileDirectory()));
+}
+
 bool TOpenDialog::Execute(QWidget* Owner) {
     if (OpenScript()) {
         const std::optional<std::string> answer = OpenScript()(*this);
         if (answer)
-            FileName = *answer;
+            Chosen(*answer);
         return answer.has_value();
     }
     QFileDialog dialog(Owner, ToQt(Title));
@@ -73,11 +106,7 @@ bool TOpenDialog::Execute(QWidget* Owner) {
     dialog.setNameFilters(QtNameFilters(Filter));
     dialog.setDefaultSuffix(ToQt(DefaultExt));
     dialog.setSizeGripEnabled((Options & EnableSizing) != 0);
-    if (FileName.empty())
-        dialog.setDirectory(LastFileDirectory().isEmpty() ? QDir::currentPath()
-                                                          : LastFileDirectory());
-    else
-        dialog.selectFile(ToQt(FileName));
+    StartIn(dialog, *this);
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
@@ -87,8 +116,7 @@ bool TOpenDialog::Execute(QWidget* Owner) {
                        TMessageKind::Warning);
             continue;
         }
-        FileName = FromQt(chosen);
-        LastFileDirectory() = QFileInfo(chosen).absolutePath();
+        Chosen(FromQt(chosen));
         return true;
     }
 }
@@ -100,8 +128,10 @@ bool SelectDirectory(const std::string& Caption, std::string& Directory, QWidget
             Directory = *answer;
         return answer.has_value();
     }
-    const QString chosen = QFileDialog::getExistingDirectory(Owner, ToQt(Caption), StartDirectory(),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString shown = ToQt(Directory);
+    const QString start = !shown.isEmpty() && QDir(shown).exists() ? shown : StartDirectory();
+    const QString chosen =
+        QFileDialog::getExistingDirectory(Owner, ToQt(Caption), start, QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return false;
     Directory = FromQt(chosen);

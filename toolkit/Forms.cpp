@@ -1,10 +1,12 @@
 #include "Forms.h"
 
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QColor>
 #include <QEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QObject>
 #include <QPalette>
 #include <QPixmapCache>
@@ -163,7 +165,28 @@ void MoveToDesignedPosition(QWidget* Form, const QPoint& Designed) {
     Form->move(PlaceOnScreen(screen->availableGeometry(), Form->frameGeometry().size(), Designed));
 }
 
+bool SystemPaletteIsDark() {
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+// The system's colours on Form and every control, replacing the colours the form fixes; a
+// read-only field keeps looking unlike an editable one, on the window's colour.
+void UseSystemColours(QWidget* Form) {
+    const QPalette system = QApplication::palette();
+    Form->setPalette(system);
+    for (QWidget* control : Form->findChildren<QWidget*>()) {
+        QPalette colours = system;
+        if (const auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->isReadOnly())
+            colours.setColor(QPalette::Base, system.color(QPalette::Window));
+        control->setPalette(colours);
+    }
+}
+
 void UseDesignedColours(QWidget* Form) {
+    if (SystemPaletteIsDark()) {
+        UseSystemColours(Form);
+        return;
+    }
     const QPalette own = Form->palette();
     const QColor window = own.isBrushSet(QPalette::Active, QPalette::Window)
                               ? own.color(QPalette::Active, QPalette::Window)

@@ -59,10 +59,12 @@ QPoint PlaceOnScreen(const QRect& Available, const QSize& Frame, const QPoint& D
 // Moves the window to its designed position on its screen, by PlaceOnScreen.
 void MoveToDesignedPosition(QWidget* Form, const QPoint& Designed);
 
-// The forms fix some background colours (window, edit fields); this completes the colours
-// that go with them (text, window text, button face and text, 3D frame shades, disabled
-// texts, selection) from a light scheme, so a form looks the same and stays readable under
-// any system palette, a dark one included. Roles the form or a control sets itself stay.
+// The forms fix some background colours (window, edit fields); under a light system palette
+// this completes the colours that go with them (text, window text, button face and text, 3D
+// frame shades, disabled texts, selection) from a light scheme, so a form looks as designed;
+// roles the form or a control sets itself stay. Under a dark system palette (its window
+// colour darker than mid-grey) the form and its controls take the system's colours instead,
+// the fixed backgrounds included, so the form turns dark with the desktop.
 void UseDesignedColours(QWidget* Form);
 
 // Lets the keys that scroll (PageUp, PageDown, Home, End, Up, Down) scroll Text while any

@@ -1,5 +1,6 @@
 #include "OwnerDrawList.h"
 
+#include <QPen>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
@@ -19,6 +20,8 @@ public:
         Painter->save();
         FOnDrawItem(Painter, Index.row(), Option.rect,
                     Option.state.testFlag(QStyle::State_Selected));
+        if (Option.state.testFlag(QStyle::State_HasFocus))
+            DrawFocus(Painter, Option);
         Painter->restore();
     }
 
@@ -27,6 +30,14 @@ public:
     }
 
 private:
+    // A dotted frame in the text colour round the current item of a focused list, whatever
+    // the form paints beneath it.
+    static void DrawFocus(QPainter* Painter, const QStyleOptionViewItem& Option) {
+        Painter->setBrush(Qt::NoBrush);
+        Painter->setPen(QPen(Option.palette.color(QPalette::Text), 1, Qt::DotLine));
+        Painter->drawRect(Option.rect.adjusted(0, 0, -1, -1));
+    }
+
     int FItemHeight;
     TDrawItemEvent FOnDrawItem;
 };

@@ -11,5 +11,6 @@
 using TDrawItemEvent =
     std::function<void(QPainter* Canvas, int Index, const QRect& Rect, bool Selected)>;
 
-// Makes List owner-drawn: every item is ItemHeight pixels high and painted by OnDrawItem.
+// Makes List owner-drawn: every item is ItemHeight pixels high and painted by OnDrawItem;
+// the current item of a focused list gets a dotted frame over it.
 void SetOwnerDraw(QListWidget* List, int ItemHeight, TDrawItemEvent OnDrawItem);

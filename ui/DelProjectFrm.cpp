@@ -23,6 +23,8 @@ TDelProjectForm::TDelProjectForm(QWidget* Owner)
     CenterOn(this, MainForm);
 
     OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
+    OpenDlgPFName.FolderKey = "DeleteProject/Project";
+    OpenDlgPFName.OfferRecentProjects = true;
     OpenDlgPFName.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
                             TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
 

@@ -5,13 +5,17 @@
 #include "FileDrops.h"
 #include "FileService.h"
 #include "Forms.h"
+#include "KeyHandlers.h"
 #include "ProcessStateFrm.h"
 #include "ProjectConstants.h"
+#include "RunMessages.h"
 #include "SliceRun.h"
 #include "SlicerHelpFrm.h"
 #include "Text.h"
 #include "ui_FSlicerFrm.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSlider>
@@ -22,6 +26,19 @@ namespace {
 
 constexpr int DialogOptions = TOpenDialog::HideReadOnly | TOpenDialog::EnableSizing;
 
+// The media a part may have to fit on, with the most bytes a part may hold there. The e-mail
+// limit is the decimal 25 MB the mail services state, the smaller of its two readings.
+struct TMedium {
+    const char* Name;
+    std::int64_t Limit;
+};
+constexpr TMedium Media[] = {
+    {"FAT32: 4 ГБ", (std::int64_t{4} << 30) - 1},
+    {"DVD: 4,7 ГБ", 4'700'000'000},
+    {"CD: 700 МБ", std::int64_t{700} << 20},
+    {"Эл. почта: 25 МБ", 25'000'000},
+};
+
 } // namespace
 
 TFSlicerForm::TFSlicerForm(QWidget* Owner)
@@ -29,16 +46,21 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     , FUi(std::make_unique<Ui::TFSlicerForm>()) {
     FUi->setupUi(this);
     FUi->TrackBarFParts->setRange(MinPartsCount, MaxPartsCount);
+    for (const TMedium& medium : Media)
+        FUi->CmbBoxPartSize->addItem(ToQt(medium.Name));
+    FUi->CmbBoxPartSize->setCurrentIndex(-1);
     UseDesignedFontSizes(this);
     UseDesignedColours(this);
     SetDialogBorder(this);
     CenterOnScreen(this);
 
     OpenDlgFile.Filter = "Все файлы (*.*)|*.*";
+    OpenDlgFile.FolderKey = "Slicer/Source";
     OpenDlgFile.Options = DialogOptions | TOpenDialog::PathMustExist | TOpenDialog::FileMustExist;
     OpenDlgPFName.Title = "Файл проекта";
     OpenDlgPFName.DefaultExt = "spr";
     OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
+    OpenDlgPFName.FolderKey = "Slicer/Project";
     OpenDlgPFName.Options = DialogOptions | TOpenDialog::PathMustExist;
 
     connect(FUi->BtnBrowseFile, &QPushButton::clicked, this,
@@ -51,6 +73,9 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
             ReportingErrors(this, &TFSlicerForm::BtnHelpClick));
     connect(FUi->BtnSliceFile, &QPushButton::clicked, this,
             ReportingErrors(this, &TFSlicerForm::BtnSliceFileClick));
+    connect(FUi->CmbBoxPartSize, &QComboBox::activated, this,
+            ReportingErrors(this, &TFSlicerForm::CmbBoxPartSizeActivated));
+    OnReturnKey(FUi->CmbBoxPartSize->lineEdit(), [this] { CmbBoxPartSizeReturnPressed(); });
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     AcceptFileDrops(this, {}, [this](const std::string& FileName) { ChooseSource(FileName); });
     FormCreate();
@@ -100,7 +125,39 @@ void TFSlicerForm::ShowSource() {
 
 void TFSlicerForm::ShowPartsCount() {
     FUi->LEdtPartsCount->setText(QString::number(FSlicer->PartsCount()));
-    FUi->LEdtPartSize->setText(ToQt(FileSizeToStr(FSlicer->PartSize())));
+    FUi->CmbBoxPartSize->setEditText(ToQt(FileSizeToStr(FSlicer->PartSize())));
+}
+
+void TFSlicerForm::CmbBoxPartSizeActivated() {
+    const int index = FUi->CmbBoxPartSize->currentIndex();
+    if (index >= 0 && index < static_cast<int>(std::size(Media)))
+        FitPartsInto(Media[index].Limit, Media[index].Name);
+}
+
+void TFSlicerForm::CmbBoxPartSizeReturnPressed() {
+    const std::string typed = FromQt(FUi->CmbBoxPartSize->currentText());
+    if (const auto limit = ParseSizeText(typed))
+        FitPartsInto(*limit, typed);
+    else
+        ShowPartsCount();
+}
+
+// Moves the slider to the smallest count whose parts hold at most Limit bytes; when that
+// takes more parts than the slider offers, leaves the count and says what to do instead.
+void TFSlicerForm::FitPartsInto(std::int64_t Limit, const std::string& What) {
+    const std::int64_t count = PartsCountToFit(FSlicer->FileSize(), Limit);
+    if (count > MaxPartsCount)
+        ShowUserMessage({TMessageKind::Warning, "Чтобы части поместились (" + What + "), нужно " +
+                                                    std::to_string(count) +
+                                                    " частей, а окно делит файл не больше чем на " +
+                                                    std::to_string(MaxPartsCount) +
+                                                    ".\nРазделите файл командой:\n"
+                                                    "fileslicer-cli slice ФАЙЛ -s " +
+                                                    std::to_string(Limit)});
+    else
+        FUi->TrackBarFParts->setValue(static_cast<int>(count));
+    FUi->CmbBoxPartSize->setCurrentIndex(-1);
+    ShowPartsCount();
 }
 
 void TFSlicerForm::TrackBarFPartsChange() {

@@ -7,7 +7,9 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class TFSlicerForm;
@@ -30,6 +32,9 @@ private:
     void BtnBrowsePFNameClick();
     void BtnHelpClick();
     void BtnSliceFileClick();
+    void CmbBoxPartSizeActivated();
+    void CmbBoxPartSizeReturnPressed();
+    void FitPartsInto(std::int64_t Limit, const std::string& What);
 
     void ShowSource();
     void ShowPartsCount();

@@ -8,9 +8,11 @@
 #include "OwnerDrawList.h"
 #include "ProcessStateFrm.h"
 #include "ProjectFile.h"
+#include "Remembered.h"
 #include "SpliceRun.h"
 #include "SplicerHelpFrm.h"
 #include "Text.h"
+#include "ToolTips.h"
 #include "ui_FSplicerFrm.h"
 
 #include <QColor>
@@ -98,6 +100,8 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
     CenterOnScreen(this);
 
     OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
+    OpenDlgPFName.FolderKey = "Splicer/Project";
+    OpenDlgPFName.OfferRecentProjects = true;
     OpenDlgPFName.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
                             TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
     ImgListLstBox = {MakeBoxGlyph(false), MakeBoxGlyph(true), MakeCrossedBoxGlyph()};
@@ -142,8 +146,10 @@ void TFSplicerForm::BtnBrowsePFNameClick() {
 
 void TFSplicerForm::ChooseProject(const std::string& FileName) {
     FSplicer->SetProjectFileName(FileName);
-    if (!FSplicer->ProjectFileName().empty())
-        ShowProject();
+    if (FSplicer->ProjectFileName().empty())
+        return;
+    AddRecentProject(FSplicer->ProjectFileName());
+    ShowProject();
 }
 
 void TFSplicerForm::ShowProject() {
@@ -155,7 +161,8 @@ void TFSplicerForm::ShowProject() {
     for (std::size_t i = 0; i < FSplicer->PartNames().size(); ++i) {
         const QString name = ToQt(ExtractFileName(FSplicer->PartNames()[i]));
         FUi->LstBoxFNameList->addItem(name);
-        FUi->LstBoxFNameList->item(int(i))->setToolTip(name);
+        FUi->LstBoxFNameList->item(int(i))->setToolTip(
+            ToolTipWithinScreen(name, FUi->LstBoxFNameList));
         allFound = allFound && FSplicer->FilesFound()[i];
     }
     FUi->LEdtFileName->setText(ToQt(FSplicer->FileName()));
@@ -190,7 +197,7 @@ void TFSplicerForm::LstBoxFNameListDrawItem(QPainter* Canvas, int Index, const Q
 }
 
 void TFSplicerForm::BtnBrowseDirClick() {
-    std::string directory;
+    std::string directory = FSplicer->OutputDir();
     if (!SelectDirectory("Выберите директорию", directory, this))
         return;
     FSplicer->SetOutputDir(directory);

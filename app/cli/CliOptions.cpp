@@ -99,6 +99,8 @@ private:
             FOptions.Force = true;
         else if (name == "--no-verify" && !value && command == TCliCommand::Splice)
             FOptions.Verify = false;
+        else if (name == "--trash" && !value && command == TCliCommand::Delete)
+            FOptions.Trash = true;
         else
             throw EUsageError("неизвестный параметр «" + Arg + "»");
     }
@@ -153,7 +155,7 @@ std::string UsageText() {
            "                 [-p|--project PROJECT] [-f|--force]\n"
            "  fileslicer-cli splice PROJECT [-o|--output-dir DIR] [-f|--force] [--no-verify]\n"
            "  fileslicer-cli verify PROJECT\n"
-           "  fileslicer-cli delete PROJECT\n"
+           "  fileslicer-cli delete PROJECT [--trash]\n"
            "  fileslicer-cli info PROJECT\n"
            "  fileslicer-cli --help | --version\n";
 }
@@ -176,7 +178,8 @@ std::string HelpText() {
            "  verify  проверить части проекта по его контрольным суммам (PROJECT.sha256):\n"
            "          [x] цела, [ ] недостаёт, [!] повреждена; без файла контрольных сумм\n"
            "          проверяется только наличие частей.\n"
-           "  delete  удалить проект: все его части и файл проекта.\n"
+           "  delete  удалить проект: все его части, файл контрольных сумм и файл проекта;\n"
+           "          с --trash переместить их в корзину рабочего стола.\n"
            "  info    показать проект, есть ли у него контрольные суммы, и отметить\n"
            "          найденные части ([x]) и недостающие ([ ]).\n"
            "\n"
@@ -188,8 +191,11 @@ std::string HelpText() {
            "  -f, --force           заменить существующий проект или файл без вопроса\n"
            "                        (без терминала на вопрос отвечается «нет»).\n"
            "  --no-verify           не проверять контрольные суммы (splice)\n"
+           "  --trash               переместить файлы проекта в корзину (delete), откуда\n"
+           "                        их можно восстановить; только на том же томе, что корзина\n"
            "\n"
-           "Код завершения: 0 выполнено, 1 не выполнено, 2 неверный вызов,\n"
+           "Код завершения: 0 выполнено (у verify: все части целы), 1 не выполнено\n"
+           "(у verify: часть повреждена или недостаёт), 2 неверный вызов,\n"
            "129 остановлено закрытием терминала (SIGHUP), 130 остановлено (Ctrl-C или SIGTERM);\n"
            "всё записанное при этом удаляется.\n";
 }

@@ -18,6 +18,7 @@ struct TCliOptions {
     std::optional<std::string> OutputDir;       // splice -o
     bool Force = false;                         // slice, splice -f
     bool Verify = true;                         // splice: false with --no-verify
+    bool Trash = false;                         // delete --trash: to the desktop trash
 };
 
 // A command line that does not follow the usage; what() says what is wrong.

@@ -94,6 +94,14 @@ bool IsYes(std::string Answer) {
     return false;
 }
 
+// Writes each line of a message's Text through Write: a box's lines are lines on the console.
+void WriteLines(const std::string& Text, void (*Write)(const std::string&)) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = Text.find('\n', start)) != std::string::npos; start = end + 1)
+        Write(Text.substr(start, end - start));
+    Write(Text.substr(start));
+}
+
 bool ShowConsoleMessage(const std::string& Text, TMessageKind Kind, bool AnswerYes) {
     switch (Kind) {
     case TMessageKind::Confirmation:
@@ -104,13 +112,13 @@ bool ShowConsoleMessage(const std::string& Text, TMessageKind Kind, bool AnswerY
         WriteErr("Ответ «нет»: без проверки склеивает только --no-verify");
         return false;
     case TMessageKind::Information:
-        WriteOut(Text);
+        WriteLines(Text, WriteOut);
         return false;
     case TMessageKind::Error:
     case TMessageKind::Warning:
         break;
     }
-    WriteErr(Text);
+    WriteLines(Text, WriteErr);
     return false;
 }
 

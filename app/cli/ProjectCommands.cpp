@@ -28,6 +28,8 @@ int RunDelete(const TCliOptions& Options) {
     const std::string project = AbsolutePath(Options.Path);
     if (!CheckProjectFileName(project))
         return ExitNotDone;
+    if (Options.Trash)
+        SetProjectDeletionMode(TDeleteMode::Trash);
     return ReportingErrors(DeletionFailedMessage(project), [&project] {
         std::string reason;
         const TDeleteResult result = DeleteProject(project, reason);

@@ -208,7 +208,8 @@ TEST_F(CliTest, ForcedSliceKeepsAnOldProjectWithAReadOnlyPart) {
     const TCliResult r = Run({"slice", "data.bin", "-p", "proj/data", "--force"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "Невозможно перезаписать проект " + Abs("proj/data.spr") +
-                         " имеющий файлы с атрибутом Только чтение\n");
+                         " имеющий файлы с атрибутом Только чтение\nФайл только для чтения: " +
+                         Part(2, 3) + "\n");
     EXPECT_EQ(Dir.Entries("proj").size(), 5u);
 }
 
@@ -400,13 +401,36 @@ TEST_F(CliTest, DeleteRemovesTheWholeProjectAndKeepsTheSource) {
     EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(100));
 }
 
+TEST_F(CliTest, DeleteWithTrashMovesEveryFileToTheDesktopTrash) {
+    MakeProject(100, 3);
+    const std::string data = Dir / "data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const TCliResult r = Run({"delete", "proj/data.spr", "--trash"});
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, "Проект " + Abs("proj/data.spr") +
+                         " успешно удалён\nЕго файлы перемещены в корзину\n");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_TRUE(Dir.Entries("proj").empty());
+    EXPECT_EQ(Dir.Entries("data/Trash/files"),
+              (std::vector<std::string>{"data(part 1 of 3 ).spt", "data(part 2 of 3 ).spt",
+                                        "data(part 3 of 3 ).spt", "data.spr", "data.spr.sha256"}));
+    EXPECT_EQ(Dir.Entries("data/Trash/info").size(), 5u);
+}
+
+TEST_F(CliTest, TrashIsAnOptionOfDeleteOnly) {
+    EXPECT_EQ(Run({"info", "proj/data.spr", "--trash"}).ExitCode, 2);
+    EXPECT_EQ(Run({"delete", "proj/data.spr", "--trash=yes"}).ExitCode, 2);
+}
+
 TEST_F(CliTest, DeleteKeepsEveryFileWhenOnePartIsReadOnly) {
     MakeProject(100, 3);
     SetReadOnly(Part(3, 3), true);
     const TCliResult r = Run({"delete", "proj/data.spr"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "Невозможно удалить проект " + Abs("proj/data.spr") +
-                         " имеющий файлы с атрибутом Только чтение\n");
+                         " имеющий файлы с атрибутом Только чтение\nФайл только для чтения: " +
+                         Part(3, 3) + "\n");
     EXPECT_EQ(Dir.Entries("proj").size(), 5u);
 }
 

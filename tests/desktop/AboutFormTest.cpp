@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 
@@ -59,6 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
                     TLabelCase{"Label5", {195, 176}, "Web site :  https://tovrin.example"},
                     TLabelCase{"Label6", {148, 216}, "© 2026 Tovrin Software Development"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The copyright line stands centred under the lines above it, not pushed to the left.
+TEST_F(AboutFormTest, CopyrightLineIsCentredUnderTheDescription) {
+    TAboutForm Form(nullptr);
+    auto* Copyright = Child<QLabel>(Form, "Label6");
+    auto* Description = Child<QLabel>(Form, "Label2");
+    ASSERT_NE(Copyright, nullptr);
+    ASSERT_NE(Description, nullptr);
+    EXPECT_TRUE(Copyright->alignment() & Qt::AlignHCenter);
+    const int copyrightCentre = Copyright->x() + Copyright->width() / 2;
+    const int descriptionCentre = Description->x() + Description->sizeHint().width() / 2;
+    EXPECT_LE(std::abs(copyrightCentre - descriptionCentre), 8);
+}
 
 TEST_F(AboutFormTest, ShowsBothPicturesInTheirFrame) {
     TAboutForm Form(nullptr);

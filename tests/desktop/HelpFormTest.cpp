@@ -100,7 +100,7 @@ TEST_P(HelpFormTest, HasTheSharedLayout) {
     auto* Close = Child<QPushButton>(*Form, "BtnClose");
     ASSERT_NE(Close, nullptr);
     EXPECT_EQ(Close->geometry(), QRect(386, 312, 85, 25));
-    EXPECT_EQ(Close->text(), "Закрыть");
+    EXPECT_EQ(Close->text(), "&Закрыть");
 }
 
 TEST_P(HelpFormTest, TextOpensWithItsTitleAndNamesOnlyRealControls) {

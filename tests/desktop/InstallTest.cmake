@@ -122,20 +122,30 @@ foreach(program fileslicer fileslicer-cli)
     endforeach()
 endforeach()
 
-# The completion script sources cleanly and completes commands, options, projects and
-# directories.
-execute_process(
-    COMMAND bash "${SOURCE_DIR}/tests/desktop/completion.sh"
-        "${PREFIX}/share/bash-completion/completions/fileslicer-cli"
-    RESULT_VARIABLE rc
-    OUTPUT_VARIABLE out
-    ERROR_VARIABLE out)
-if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "bash completion:\n${out}")
+# The completion scripts source cleanly and complete commands, options, projects and
+# directories: the companion's, and the window program's when it is built.
+set(completion_programs fileslicer-cli)
+if(EXISTS "${PREFIX}/bin/fileslicer")
+    list(APPEND completion_programs fileslicer)
 endif()
-if(out MATCHES "SKIPPED: ([^\n]*)")
-    list(APPEND skipped "${CMAKE_MATCH_1}")
-endif()
+foreach(program IN LISTS completion_programs)
+    set(script completion.sh)
+    if(program STREQUAL "fileslicer")
+        set(script window-completion.sh)
+    endif()
+    execute_process(
+        COMMAND bash "${SOURCE_DIR}/tests/desktop/${script}"
+            "${PREFIX}/share/bash-completion/completions/${program}"
+        RESULT_VARIABLE rc
+        OUTPUT_VARIABLE out
+        ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "bash completion of ${program}:\n${out}")
+    endif()
+    if(out MATCHES "SKIPPED: ([^\n]*)")
+        list(APPEND skipped "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
 
 # The MIME type of project files: the XML parses, and the MIME database built from it maps
 # *.spr (case-sensitively, as the program tells projects apart) to the declared type.

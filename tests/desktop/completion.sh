@@ -61,6 +61,7 @@ check "fileslicer-cli slice notes.txt --p" "--part-size --parts --project"
 check "fileslicer-cli v" "verify"
 check "fileslicer-cli verify " "Doc.spr sub"
 check "fileslicer-cli splice Doc.spr --" "--force --help --no-verify --output-dir"
-check "fileslicer-cli delete Doc.spr --" "--help"
+check "fileslicer-cli delete Doc.spr --" "--help --trash"
+check "fileslicer-cli delete Doc.spr --t" "--trash"
 check "fileslicer-cli slice notes.txt -p " "Doc.spr sub"
 exit $((failures > 0))

@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -50,6 +51,42 @@ TEST(FileSizeByName, GivesTheSizeOrMinusOne) {
     WriteFile(dir / "ten", Pattern(10));
     EXPECT_EQ(FileSizeByName(dir / "ten"), 10);
     EXPECT_EQ(FileSizeByName(dir / "missing"), -1);
+}
+
+} // namespace
+
+namespace {
+
+struct TTypedSizeCase {
+    const char* Text;
+    std::optional<std::int64_t> Bytes;
+};
+
+class TypedSizeTest : public testing::TestWithParam<TTypedSizeCase> {};
+
+TEST_P(TypedSizeTest, ReadsTheBytes) {
+    EXPECT_EQ(ParseSizeText(GetParam().Text), GetParam().Bytes) << GetParam().Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TypedSizeTest,
+    testing::Values(TTypedSizeCase{"1000", 1000}, TTypedSizeCase{" 25 bytes ", 25},
+                    TTypedSizeCase{"4095M", 4095LL << 20}, TTypedSizeCase{"4095 МБ", 4095LL << 20},
+                    TTypedSizeCase{"700мб", 700LL << 20}, TTypedSizeCase{"1,5 ГБ", 3LL << 29},
+                    TTypedSizeCase{"1.5g", 3LL << 29}, TTypedSizeCase{"2 KiB", 2048},
+                    TTypedSizeCase{"1 Т", 1LL << 40}, TTypedSizeCase{"0,5 б", std::nullopt},
+                    TTypedSizeCase{"0", std::nullopt}, TTypedSizeCase{"", std::nullopt},
+                    TTypedSizeCase{"МБ", std::nullopt}, TTypedSizeCase{"12 штук", std::nullopt},
+                    TTypedSizeCase{"1.2.3", std::nullopt},
+                    TTypedSizeCase{"99999999 ТБ", std::nullopt}));
+
+TEST(PartsCountToFit, TheSmallestCountWhosePartsFit) {
+    const std::int64_t fat32 = (4LL << 30) - 1;
+    EXPECT_EQ(PartsCountToFit(0, fat32), 2);
+    EXPECT_EQ(PartsCountToFit(100, fat32), 2);
+    EXPECT_EQ(PartsCountToFit(3 * fat32, fat32), 3);
+    EXPECT_EQ(PartsCountToFit(3 * fat32 + 1, fat32), 4);
+    EXPECT_EQ(PartsCountToFit(51 * 25'000'000LL, 25'000'000), 51);
 }
 
 } // namespace

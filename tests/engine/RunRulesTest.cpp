@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TRunStart::Refused,
                     {ReplaceQuestion,
                      {Warning, "Невозможно перезаписать проект {dir}p.spr имеющий файлы с "
-                               "атрибутом Только чтение"}},
+                               "атрибутом Только чтение\nФайл только для чтения: "
+                               "{dir}p(part 2 of 3 ).spt"}},
                     OldProject},
         TSliceStart{
             "OldProjectListingTheSource",

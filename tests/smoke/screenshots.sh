@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the real program on a virtual X screen with a window
-# manager: the main window, and the slicer dialog after choosing a 3540 KB file and three
-# parts. Installs what it lacks (ImageMagick's import, the openbox window manager).
+# manager: the main window, the slicer dialog after choosing a 3540 KB file and three parts,
+# and the same dialog with the part-size drop-down of media open. Installs what it lacks (ImageMagick's import, the openbox window manager).
 #
 # Usage: tests/smoke/screenshots.sh [PATH/TO/fileslicer [OUTPUT_DIR]]
 #        (defaults: build/app/fileslicer, docs/screenshots)
@@ -34,6 +34,8 @@ need xprop x11-utils
 # whose handle stands at its left end for two parts.
 browse_button=($((16 + 430 + 75 / 2)) $((16 + 47 + 25 / 2)))
 slider_handle=($((16 + 8 + 8)) $((176 + 106 + 41 / 2)))
+# CmbBoxPartSize 168,48,225,24 in GrBoxOptions: its arrow at the right end.
+medium_arrow=($((16 + 168 + 225 - 10)) $((176 + 48 + 24 / 2)))
 
 # The frame the window manager put around WINDOW (the window itself when there is none).
 frame_of() {
@@ -60,6 +62,28 @@ shoot() {
         mv "$current" "$previous"
     done
     fs_fail "window $1 kept changing; no picture taken"
+}
+
+# Saves the screen's area under WINDOW's frame, and HEIGHT pixels of it in all, as
+# OUT/NAME.png once two pictures in a row agree: for a window with a popup open over it.
+shoot_with_popup() {
+    local frame geometry previous="$xsession_tmp/previous.png" current="$xsession_tmp/current.png" i
+    frame=$(frame_of "$1")
+    geometry=$(xwininfo -id "$frame" |
+        awk -v h="$3" '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+                       /Width:/ {w=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
+    import -window root -crop "$geometry" +repage "$previous"
+    for ((i = 0; i < 40; i++)); do
+        sleep "$poll"
+        import -window root -crop "$geometry" +repage "$current"
+        if cmp -s "$previous" "$current"; then
+            mv "$current" "$out/$2.png"
+            echo "screenshots: $out/$2.png"
+            return 0
+        fi
+        mv "$current" "$previous"
+    done
+    fs_fail "the screen under window $1 kept changing; no picture taken"
 }
 
 wait_window_manager() {
@@ -116,6 +140,9 @@ wait_active is "$slicer"
 fs_click "$slicer" "${slider_handle[@]}"
 xdotool key Right # three parts
 shoot "$slicer" slicer-dialog
+fs_click "$slicer" "${medium_arrow[@]}"
+shoot_with_popup "$slicer" slicer-media 560
+xdotool key Escape # closes the drop-down only
 
 fs_click "$slicer" "${slicer_cancel_button[@]}"
 fs_wait_gone "$slicer_title"

@@ -1,8 +1,10 @@
 #include "UiTestSupport.h"
 
 #include "DelProjectFrm.h"
+#include "DeleteProject.h"
 #include "Errors.h"
 #include "ImmutableFile.h"
+#include "ProjectFile.h"
 #include "Text.h"
 
 #include <QDir>
@@ -109,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto&, const std::string& Folder) { SetReadOnly(Folder + "/p2.spt", true); },
                     [](const std::string& P) {
                         return std::vector{Box("Невозможно удалить проект " + P +
-                                                   " имеющий файлы с атрибутом Только чтение",
+                                                   " имеющий файлы с атрибутом Только чтение\n"
+                                                   "Файл только для чтения: " +
+                                                   ExtractFilePath(P) + "p2.spt",
                                                TMessageKind::Warning)};
                     },
                     {"p.spr", "p1.spt", "p2.spt"}},
@@ -118,6 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string&) { return std::vector<TMessageBoxRequest>{}; },
                     {"p1.spt", "p2.spt"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DelProjectFormTest, TheWindowProgramMovesTheProjectToTheTrash) {
+    const std::string project = WriteProject("prj");
+    Choose(project);
+    const std::string data = Path("data");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    SetProjectDeletionMode(TDeleteMode::Trash);
+    const auto restore = qScopeGuard([] {
+        SetProjectDeletionMode(TDeleteMode::Remove);
+        ::unsetenv("XDG_DATA_HOME");
+    });
+    Click(FForm.get(), "BtnDeletePrj");
+
+    EXPECT_EQ(User.Boxes, std::vector{Box("Проект " + project +
+                                              " успешно удалён\nЕго файлы перемещены в корзину",
+                                          TMessageKind::Information)});
+    EXPECT_EQ(Dir.Entries("prj"), std::vector<std::string>{});
+    EXPECT_EQ(Dir.Entries("data/Trash/files"),
+              (std::vector<std::string>{"p.spr", "p1.spt", "p2.spt"}));
+    EXPECT_TRUE(ReadFile(data + "/Trash/info/p1.spt.trashinfo")
+                    .starts_with("[Trash Info]\nPath=" + Path("prj/p1.spt") + "\n"));
+}
 
 TEST_F(DelProjectFormTest, FailedDeletionIsReportedAndKeepsTheProjectFile) {
     const std::string project = WriteProject("prj");

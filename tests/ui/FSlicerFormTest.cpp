@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "BackgroundClose.h"
+#include "FSUtils.h"
 #include "FSlicerFrm.h"
 #include "MainFrm.h"
 #include "OpenFiles.h"
@@ -9,14 +10,17 @@
 #include "Text.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -69,7 +73,7 @@ TEST_F(FSlicerFormTest, ChoosingAFileFillsEveryField) {
     EXPECT_EQ(Text(FForm.get(), "LEdtFileName"), source);
     EXPECT_EQ(Text(FForm.get(), "LEdtFileSize"), "11 bytes");
     EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "2");
-    EXPECT_EQ(Text(FForm.get(), "LEdtPartSize"), "6 bytes");
+    EXPECT_EQ(Text(FForm.get(), "CmbBoxPartSize"), "6 bytes");
     EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), Path("DocumentsZip.spr"));
     EXPECT_EQ(Control<QSlider>(FForm.get(), "TrackBarFParts")->value(), 2);
     for (const char* name : {"GrBoxOptions", "GrBoxProjectFile", "BtnBrowsePFName", "BtnSliceFile"})
@@ -80,13 +84,80 @@ TEST_F(FSlicerFormTest, SliderSetsPartsAndANewSourceResetsThemToTwo) {
     ChooseSource(WriteFile("three", "abc"));
     Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(50);
     EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "50");
-    EXPECT_EQ(Text(FForm.get(), "LEdtPartSize"), "1 bytes");
+    EXPECT_EQ(Text(FForm.get(), "CmbBoxPartSize"), "1 bytes");
 
     ChooseSource(WriteFile("ten", Pattern(10)));
     EXPECT_EQ(Control<QSlider>(FForm.get(), "TrackBarFParts")->value(), 2);
     EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "2");
-    EXPECT_EQ(Text(FForm.get(), "LEdtPartSize"), "5 bytes");
+    EXPECT_EQ(Text(FForm.get(), "CmbBoxPartSize"), "5 bytes");
 }
+
+// A sparse source of Size bytes: the dialog reads only its size.
+std::string SparseFile(const std::string& Path, std::int64_t Size) {
+    std::filesystem::resize_file((std::ofstream(Path), Path), Size);
+    return Path;
+}
+
+struct TMediumCase {
+    const char* Name;
+    std::int64_t FileSize;
+    int Medium; // the drop-down's row, or -1 for Typed
+    const char* Typed;
+    int Parts;   // the slider afterwards
+    bool Warned; // more than 50 parts would be needed
+};
+
+void PrintTo(const TMediumCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class FSlicerMediumTest : public FSlicerFormTest,
+                          public ::testing::WithParamInterface<TMediumCase> {};
+
+TEST_P(FSlicerMediumTest, MovesTheSliderToTheSmallestCountThatFits) {
+    const TMediumCase& c = GetParam();
+    ChooseSource(SparseFile(Path("film.mkv"), c.FileSize));
+    auto* slider = Control<QSlider>(FForm.get(), "TrackBarFParts");
+    slider->setValue(7);
+    auto* combo = Control<QComboBox>(FForm.get(), "CmbBoxPartSize");
+    if (c.Medium >= 0) {
+        combo->setCurrentIndex(c.Medium);
+        emit combo->activated(c.Medium);
+    } else {
+        combo->setFocus();
+        combo->lineEdit()->setText(QString::fromUtf8(c.Typed)); // keyClicks types ASCII only
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    }
+
+    EXPECT_EQ(slider->value(), c.Parts);
+    EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), std::to_string(c.Parts));
+    EXPECT_EQ(Text(FForm.get(), "CmbBoxPartSize"),
+              FileSizeToStr((c.FileSize + c.Parts - 1) / c.Parts));
+    ASSERT_EQ(User.Boxes.size(), c.Warned ? 1u : 0u);
+    if (c.Warned) {
+        EXPECT_EQ(User.Boxes[0].Caption, "Внимание");
+        EXPECT_NE(User.Boxes[0].Text.find("fileslicer-cli slice ФАЙЛ -s "), std::string::npos);
+    }
+    EXPECT_EQ(ProcessStateForm, nullptr); // Return never starts a run
+    EXPECT_TRUE(FForm->isVisible());
+}
+
+constexpr std::int64_t GiB = std::int64_t{1} << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, FSlicerMediumTest,
+    ::testing::Values(TMediumCase{"Fat32FitsTenGiBInThree", 10 * GiB, 0, "", 3, false},
+                      TMediumCase{"Fat32TakesThreeForExactlyEightGiB", 8 * GiB, 0, "", 3, false},
+                      TMediumCase{"Fat32KeepsTwoForASmallFile", 1000, 0, "", 2, false},
+                      TMediumCase{"DvdDecimalGigabytes", 9'400'000'001, 1, "", 3, false},
+                      TMediumCase{"CdSevenHundredMiB", 7000LL << 20, 2, "", 10, false},
+                      TMediumCase{"MailTwentyFiveMillionBytes", 50 * 25'000'000LL, 3, "", 50,
+                                  false},
+                      TMediumCase{"MailNeedsMoreThanFifty", 50 * 25'000'000LL + 1, 3, "", 7, true},
+                      TMediumCase{"TypedGigabyte", 10 * GiB, -1, "1 ГБ", 10, false},
+                      TMediumCase{"TypedWithSuffix", 10 * GiB, -1, "4095M", 3, false},
+                      TMediumCase{"TypedNonsenseKeepsTheCount", 10 * GiB, -1, "много", 7, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(FSlicerFormTest, ChosenProjectNameGetsItsExtension) {
     ChooseSource(WriteFile("data.bin", Pattern(10)));
@@ -151,7 +222,9 @@ TEST_F(FSlicerFormTest, ReadOnlyPartOfTheOldProjectStopsTheRun) {
     EXPECT_EQ(User.Boxes, (std::vector{Box("Проект " + project + " уже существует. Заменить его?",
                                            TMessageKind::Confirmation),
                                        Box("Невозможно перезаписать проект " + project +
-                                               " имеющий файлы с атрибутом Только чтение",
+                                               " имеющий файлы с атрибутом Только чтение\n"
+                                               "Файл только для чтения: " +
+                                               Path("old.spt"),
                                            TMessageKind::Warning)}));
     EXPECT_TRUE(FForm->isVisible());
     EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr", "old.spt"}));

@@ -59,11 +59,11 @@ TEST_F(MainFormTest, ShowsTitleAndFiveButtons) {
     EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Tovrin File Slicer"));
     EXPECT_EQ(FForm->size(), QSize(542, 316));
     const std::vector<std::pair<const char*, QString>> buttons{
-        {"BtnShowSliceFrm", QStringLiteral("Разделитель Файлов")},
-        {"BtnShowSpliceFrm", QStringLiteral("Склейщик файлов")},
-        {"BtnShowDelPrjFrm", QStringLiteral("Удаление проекта")},
-        {"BtnAbout", QStringLiteral("О программе")},
-        {"BtnClose", QStringLiteral("Выход")},
+        {"BtnShowSliceFrm", QStringLiteral("&Разделитель Файлов")},
+        {"BtnShowSpliceFrm", QStringLiteral("&Склейщик файлов")},
+        {"BtnShowDelPrjFrm", QStringLiteral("&Удаление проекта")},
+        {"BtnAbout", QStringLiteral("&О программе")},
+        {"BtnClose", QStringLiteral("&Выход")},
     };
     for (const auto& [name, caption] : buttons)
         EXPECT_EQ(Control<QPushButton>(FForm.get(), name)->text(), caption) << name;

@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 #include <cstdlib>
@@ -39,6 +40,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,16 +107,19 @@ protected:
     const QPalette FSystem = QApplication::palette();
 };
 
-// Every text of the form against the background it is drawn on, in the enabled and the
-// disabled state: readable under a dark system palette.
-TEST_P(PaletteTest, EveryTextStaysReadableUnderADarkPalette) {
-    QApplication::setPalette(DarkPalette());
-    const std::unique_ptr<QWidget> form = GetParam().Create();
+// The light scheme a desktop gives by default.
+QPalette LightPalette() {
+    return QPalette(QColor(0xef, 0xef, 0xef));
+}
+
+// Every text of Form against the background it is drawn on, in the enabled and the disabled
+// state: readable.
+void ExpectReadableTexts(const QWidget& Form) {
     struct TPair {
         QPalette::ColorRole Text, Background;
     };
     int checked = 0;
-    for (const QWidget* control : form->findChildren<QWidget*>()) {
+    for (const QWidget* control : Form.findChildren<QWidget*>()) {
         TPair pair{QPalette::WindowText, QPalette::Window};
         if (qobject_cast<const QLineEdit*>(control) ||
             qobject_cast<const QPlainTextEdit*>(control) ||
@@ -145,10 +150,29 @@ TEST_P(PaletteTest, EveryTextStaysReadableUnderADarkPalette) {
     EXPECT_GT(checked, 0);
 }
 
-TEST_P(PaletteTest, LooksTheSameUnderADarkAndTheLightPalette) {
-    const QImage light = DrawnUnder(QPalette(QColor(0xef, 0xef, 0xef)));
-    const QImage dark = DrawnUnder(DarkPalette());
-    EXPECT_TRUE(light == dark);
+TEST_P(PaletteTest, EveryTextStaysReadableUnderALightAndADarkPalette) {
+    for (const auto& [scheme, system] :
+         {std::pair{"light", LightPalette()}, std::pair{"dark", DarkPalette()}}) {
+        SCOPED_TRACE(scheme);
+        QApplication::setPalette(system);
+        ExpectReadableTexts(*GetParam().Create());
+    }
+}
+
+// The mean lightness of Image's pixels (0 to 255).
+double MeanLightness(const QImage& Image) {
+    double sum = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            sum += QColor(Image.pixel(x, y)).lightness();
+    return sum / (Image.width() * Image.height());
+}
+
+TEST_P(PaletteTest, TurnsDarkUnderADarkPaletteAndStaysAsDesignedUnderALightOne) {
+    const QImage designed = DrawnUnder(LightPalette());
+    EXPECT_TRUE(DrawnUnder(QPalette(QColor(0xe0, 0xe0, 0xe0))) == designed)
+        << "a light scheme changes nothing";
+    EXPECT_LT(MeanLightness(DrawnUnder(DarkPalette())), MeanLightness(designed) - 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PaletteTest,
@@ -216,9 +240,30 @@ TEST_F(SplicerListTest, ShowsTheWholePartNameAsTooltip) {
     form.ChooseProject(Path("p.spr"));
     const auto* list = Control<QListWidget>(&form, "LstBoxFNameList");
     ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(1)->toolTip(), ToQt(part2));
     const QFontMetrics metrics(list->font());
     EXPECT_GT(metrics.horizontalAdvance(ToQt(part2)), list->viewport()->width());
+    // The whole name, in lines that fit on the screen.
+    const QString tip = list->item(1)->toolTip();
+    EXPECT_EQ(QString(tip).remove('\n'), ToQt(part2));
+    const QFontMetrics tipMetrics(QToolTip::font());
+    for (const QString& line : tip.split('\n'))
+        EXPECT_LT(tipMetrics.horizontalAdvance(line), form.screen()->availableGeometry().width());
+}
+
+TEST_F(SplicerListTest, AVeryLongPartNameWrapsItsTooltipInsideTheScreen) {
+    TFSplicerForm form(nullptr);
+    const std::string base(200, 'w');
+    const std::string part = base + "(part 1 of 2 ).spt";
+    WriteFile(part, "ab");
+    WriteFile(base + "(part 2 of 2 ).spt", "cd");
+    WriteFile("p.spr", base + ".bin\r\n4\r\n" + part + "\r\n" + base + "(part 2 of 2 ).spt\r\n");
+    form.ChooseProject(Path("p.spr"));
+    const QString tip = Control<QListWidget>(&form, "LstBoxFNameList")->item(0)->toolTip();
+    const QFontMetrics metrics(QToolTip::font());
+    ASSERT_GT(metrics.horizontalAdvance(ToQt(part)), form.screen()->availableGeometry().width());
+    EXPECT_GT(tip.count('\n'), 0);
+    for (const QString& line : tip.split('\n'))
+        EXPECT_LE(metrics.horizontalAdvance(line), form.screen()->availableGeometry().width());
 }
 
 using RunWindowsTest = TUiTest;

@@ -5,11 +5,16 @@
 #include "Forms.h"
 #include "MessageBox.h"
 #include "Worker.h"
+#include "OwnerDrawList.h"
+#include "ToolTips.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QImage>
+#include <QListWidget>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -248,5 +253,76 @@ TEST_F(ToolkitTest, ModalFormIsDestroyedAndClearedAlsoWhenTheRunRaises) {
     EXPECT_EQ(variable, nullptr);
     EXPECT_TRUE(FailingDialog.isNull());
 }
+
+} // namespace
+
+namespace {
+
+// The colours along the left edge of row 0 of List, painted as it stands.
+QList<QRgb> LeftEdgeOfFirstRow(QListWidget& List) {
+    const QImage image = List.viewport()->grab().toImage();
+    QList<QRgb> edge;
+    for (int y = 0; y < 16; ++y)
+        edge.append(image.pixel(0, y));
+    return edge;
+}
+
+TEST_F(ToolkitTest, TheCurrentItemOfAFocusedOwnerDrawnListIsFramed) {
+    QListWidget list;
+    list.setFrameShape(QFrame::NoFrame);
+    list.addItems({"a", "b"});
+    SetOwnerDraw(&list, 16, [](QPainter* Canvas, int, const QRect& Rect, bool) {
+        Canvas->fillRect(Rect, Qt::white);
+    });
+    list.setCurrentRow(0);
+    list.show();
+    const QList<QRgb> unfocused = LeftEdgeOfFirstRow(list);
+    EXPECT_EQ(unfocused.count(QColor(Qt::white).rgb()), 16);
+
+    QApplication::setActiveWindow(&list);
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 5000));
+    EXPECT_LT(LeftEdgeOfFirstRow(list).count(QColor(Qt::white).rgb()), 16)
+        << "no focus frame drawn";
+}
+
+} // namespace
+
+namespace {
+
+struct TWrapCase {
+    const char* Name;
+    QString Text;
+    int Width; // in average character widths
+    int Lines; // at least; exactly when 1
+};
+
+void PrintTo(const TWrapCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class WrappedToWidthTest : public ::testing::TestWithParam<TWrapCase> {};
+
+TEST_P(WrappedToWidthTest, EveryLineFitsAndNothingIsLost) {
+    const TWrapCase& c = GetParam();
+    const QFontMetrics metrics(QApplication::font());
+    const int width = c.Width * metrics.averageCharWidth();
+    const QString wrapped = WrappedToWidth(c.Text, metrics, width);
+    for (const QString& line : wrapped.split('\n'))
+        EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+    EXPECT_EQ(QString(wrapped).remove('\n').remove(' '), QString(c.Text).remove(' '));
+    if (c.Lines == 1)
+        EXPECT_EQ(wrapped, c.Text);
+    else
+        EXPECT_GE(wrapped.count('\n') + 1, c.Lines) << wrapped.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrappedToWidthTest,
+    ::testing::Values(TWrapCase{"ShortStaysWhole", "docZip(part 1 of 3 ).spt", 60, 1},
+                      TWrapCase{"LongNameWithoutSpaces", QString(600, 'x') + ".spt", 100, 5},
+                      TWrapCase{"BreaksAtSpaces", QString(50, 'a') + " " + QString(50, 'b'), 70,
+                                2}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Text.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
@@ -107,6 +108,8 @@ std::string TUiTest::WriteFile(const std::string& Name, const std::string& Conte
 }
 
 std::string Text(const QWidget* Form, const char* EditName) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(Control(Form, EditName)))
+        return FromQt(combo->currentText());
     const QLineEdit* edit = Control<QLineEdit>(Form, EditName);
     return edit ? FromQt(edit->text()) : std::string();
 }

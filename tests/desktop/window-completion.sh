@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Sources the installed bash completion of the window program fileslicer in a fresh bash with
+# the system's bash-completion and checks what it offers for each command line of a table,
+# in a temporary directory holding a project, a plain file and a subdirectory.
+# Usage: window-completion.sh COMPLETION-SCRIPT
+set -uo pipefail
+
+script=$(realpath "$1")
+framework=/usr/share/bash-completion/bash_completion
+if [ ! -r "$framework" ]; then
+    echo "SKIPPED: bash-completion is not installed (Debian bash-completion)"
+    exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+touch Doc.spr notes.txt
+mkdir sub
+
+# Offers LINE (the cursor at its end) the completion would give, sorted, one line.
+complete_line() {
+    bash --norc --noprofile -c '
+        source "$1" || exit 1
+        source "$2" || exit 1
+        line=$3
+        read -r -a COMP_WORDS <<<"$line"
+        [[ $line == *" " ]] && COMP_WORDS+=("")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        COMP_LINE=$line
+        COMP_POINT=${#line}
+        _fileslicer fileslicer "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "
+    ' completion "$framework" "$script" "$1"
+}
+
+failures=0
+check() { # check LINE EXPECTED
+    local got
+    got=$(complete_line "$1")
+    got=${got% }
+    if [ "$got" != "$2" ]; then
+        echo "FAIL: \"$1<TAB>\" offers \"$got\", expected \"$2\""
+        failures=$((failures + 1))
+    else
+        echo "ok: \"$1<TAB>\" -> \"$got\""
+    fi
+}
+
+check "fileslicer " "Doc.spr notes.txt sub"
+check "fileslicer n" "notes.txt"
+check "fileslicer --" "-- --help --version"
+check "fileslicer --v" "--version"
+check "fileslicer -- " "Doc.spr notes.txt sub"
+check "fileslicer -- -" ""
+check "fileslicer notes.txt " ""
+check "fileslicer --help " ""
+exit $((failures > 0))

@@ -1,0 +1,127 @@
+// Every button and every labelled field of every window answers to Alt and one letter, no two
+// alike in one window, and the texts a user reads stay as designed.
+
+#include "UiTestSupport.h"
+
+#include "Text.h"
+
+#include "AboutFrm.h"
+#include "DelProjectFrm.h"
+#include "FSlicerFrm.h"
+#include "FSplicerFrm.h"
+#include "MainFrm.h"
+#include "SlicerHelpFrm.h"
+#include "SplicerHelpFrm.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+struct TWindowCase {
+    const char* Name;
+    std::function<std::unique_ptr<QWidget>()> Create;
+    // The visible text (without "&") of every control that takes Alt and a letter.
+    std::map<QString, QString> Texts;
+};
+
+void PrintTo(const TWindowCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+// The text of Control when it shows one a mnemonic can be part of: a button's, a field
+// label's (one with a buddy), a group's title; nothing for any other control.
+std::optional<QString> MnemonicText(const QWidget* Control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(Control))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(Control); label && label->buddy())
+        return label->text();
+    if (const auto* group = qobject_cast<const QGroupBox*>(Control);
+        group && group->title().contains('&'))
+        return group->title();
+    return std::nullopt;
+}
+
+class MnemonicsTest : public TUiTest, public ::testing::WithParamInterface<TWindowCase> {};
+
+TEST_P(MnemonicsTest, EveryButtonAndLabelledFieldHasItsOwnLetter) {
+    const std::unique_ptr<QWidget> window = GetParam().Create();
+    std::map<QString, QString> letters; // letter -> control
+    std::map<QString, QString> seen;    // control -> visible text
+    for (const QWidget* control : window->findChildren<QWidget*>()) {
+        const auto text = MnemonicText(control);
+        if (!text || control->objectName().startsWith("qt_"))
+            continue;
+        const QString name = control->objectName();
+        const QString mnemonic = QKeySequence::mnemonic(*text).toString();
+        EXPECT_FALSE(mnemonic.isEmpty()) << FromQt(name) << " has no Alt letter: " << FromQt(*text);
+        EXPECT_EQ(text->count('&'), 1) << FromQt(name);
+        const QString letter = mnemonic.toLower();
+        EXPECT_FALSE(letters.contains(letter))
+            << FromQt(name) << " and " << FromQt(letters[letter]) << " share " << FromQt(letter);
+        letters[letter] = name;
+        seen[name] = QString(*text).remove('&');
+    }
+    EXPECT_EQ(seen, GetParam().Texts);
+}
+
+template <class TForm> std::function<std::unique_ptr<QWidget>()> Dialog() {
+    return [] {
+        return std::make_unique<TForm>(nullptr);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, MnemonicsTest,
+    ::testing::Values(
+        TWindowCase{"Main",
+                    [] { return std::make_unique<TMainForm>(); },
+                    {{"BtnShowSliceFrm", "Разделитель Файлов"},
+                     {"BtnShowSpliceFrm", "Склейщик файлов"},
+                     {"BtnShowDelPrjFrm", "Удаление проекта"},
+                     {"BtnAbout", "О программе"},
+                     {"BtnClose", "Выход"}}},
+        TWindowCase{"Slicer",
+                    Dialog<TFSlicerForm>(),
+                    {{"LEdtFileNameLabel", "Выберите файл"},
+                     {"BtnBrowseFile", "Обзор..."},
+                     {"LEdtFileSizeLabel", "Размер файла"},
+                     {"LEdtPartsCountLabel", "Количество частей"},
+                     {"LEdtPartSizeLabel", "Размер части"},
+                     {"LblTrBar", "Изменение количества частей"},
+                     {"LEdtProjectFNameLabel", "Имя файла проекта"},
+                     {"BtnBrowsePFName", "Обзор..."},
+                     {"BtnHelp", "Справка"},
+                     {"BtnSliceFile", "Разделить файл"},
+                     {"BtnCancel", "Отмена"}}},
+        TWindowCase{"Splicer",
+                    Dialog<TFSplicerForm>(),
+                    {{"LEdtProjectFNameLabel", "Выберите файл проекта"},
+                     {"BtnBrowsePFName", "Обзор..."},
+                     {"GrBoxFPartsList", "Файлы проекта"},
+                     {"LEdtFileNameLabel", "Имя файла"},
+                     {"LEdtOrgFDirLabel", "Директория"},
+                     {"BtnBrowseDir", "Обзор..."},
+                     {"LEdtFileSizeLabel", "Размер файла"},
+                     {"BtnHelp", "Справка"},
+                     {"BtnSpliceFile", "Склеить файл"},
+                     {"BtnCancel", "Отмена"}}},
+        TWindowCase{"DeleteProject",
+                    Dialog<TDelProjectForm>(),
+                    {{"LEdtProjectFNameLabel", "Выберите файл проекта"},
+                     {"BtnBrowsePFName", "Обзор..."},
+                     {"BtnDeletePrj", "Удалить проект"},
+                     {"BtnCancel", "Отмена"}}},
+        TWindowCase{"SlicerHelp", Dialog<TSlicerHelpForm>(), {{"BtnClose", "Закрыть"}}},
+        TWindowCase{"SplicerHelp", Dialog<TSplicerHelpForm>(), {{"BtnClose", "Закрыть"}}},
+        TWindowCase{"About", Dialog<TAboutForm>(), {}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace
