@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class TCliCommand { Help, Version, Slice, Splice, Delete, Info, Verify };
+enum class TCliCommand { Help, Version, Slice, Splice, Delete, Info, Verify, Repair };
 
 struct TCliOptions {
     TCliCommand Command = TCliCommand::Help;
@@ -18,6 +18,8 @@ struct TCliOptions {
     std::optional<std::string> OutputDir;       // splice -o
     bool Force = false;                         // slice, splice -f
     bool Verify = true;                         // splice: false with --no-verify
+    int RecoveryCount = 0;                      // slice -r
+    std::vector<std::string> PartsDirs;         // splice, verify, repair --parts-dir
 };
 
 // A command line that does not follow the usage; what() says what is wrong.
