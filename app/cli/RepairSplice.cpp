@@ -3,11 +3,13 @@
 #include "ConsoleIO.h"
 #include "FileService.h"
 #include "FileSplicer.h"
+#include "PartFinder.h"
 #include "ProgressPercent.h"
 #include "RecoverySet.h"
 #include "RepairJoin.h"
 #include "SpliceRun.h"
 
+#include <algorithm>
 #include <exception>
 #include <sys/stat.h>
 
@@ -34,10 +36,20 @@ bool NeedsRepairingJoin(const TCliOptions& Options) {
     const std::optional<TProject> project = QuietlyReadProject(AbsolutePath(Options.Path));
     if (!project)
         return false;
-    for (const TFileName& part : project->PartNames)
-        if (!IsPlainFile(part))
-            return true;
-    return false;
+    if (std::all_of(project->PartNames.begin(), project->PartNames.end(), IsPlainFile))
+        return false;
+    if (HasRecoveryData(Options))
+        return true;
+    // Without recovery data only a part found under another name helps; else the plain join
+    // names every missing part.
+    TFileNameList dirs;
+    for (const std::string& dir : Options.PartsDirs)
+        dirs.push_back(AbsolutePath(dir));
+    const std::string path = AbsolutePath(Options.Path);
+    const TPartChecksums checksums = ReadChecksumFile(ChecksumFileName(path), project->PartNames);
+    const std::vector<TPartLocation> parts = LocateParts(*project, checksums, dirs);
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const TPartLocation& Part) { return Part.Renamed; });
 }
 
 bool HasRecoveryData(const TCliOptions& Options) {
