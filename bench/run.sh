@@ -171,16 +171,16 @@ done
 recovery_rows() {
     local r=$work/r
     rslice() { rm -rf "$r$1"; mkdir "$r$1"; timed "rslice$1" "$cli" slice "$src" -n "$rparts" -r "$1" -p "$r$1/data"; }
-    rjoin_plain() { rm -f "$work/rj/data.bin"; timed rjoin_plain "$cli" splice "${r}4/data.spr -o "$work/rj"; }
+    rjoin_plain() { rm -f "$work/rj/data.bin"; timed rjoin_plain "$cli" splice "${r}4/data.spr" -o "$work/rj"; }
     rjoin_rebuild() {
         mv "${r}4/data(part 5 of $rparts ).spt" "$work/lost.spt"
         rm -f "$work/rj/data.bin"
-        timed rjoin_rebuild "$cli" splice "${r}4/data.spr -o "$work/rj"
+        timed rjoin_rebuild "$cli" splice "${r}4/data.spr" -o "$work/rj"
         mv "$work/lost.spt" "${r}4/data(part 5 of $rparts ).spt"
     }
     rrepair() {
         rm "${r}4/data(part 5 of $rparts ).spt"
-        timed rrepair "$cli" repair "${r}4/data.spr
+        timed rrepair "$cli" repair "${r}4/data.spr"
     }
     rread() {
         # shellcheck disable=SC2016
