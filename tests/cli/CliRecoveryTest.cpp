@@ -174,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRecoveryCase{"SameRowDamagedTwice", 3, 1, 7 * MiB + 11, {{0, 10}, {1, 20}}, 2}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Runs on a bare temporary directory.
 class CliRenamedPartTest : public ::testing::Test {
 protected:
     TCliResult Run(const std::vector<std::string>& Args) { return RunCli(Args, Dir.Path()); }
@@ -207,6 +208,24 @@ TEST_F(CliRenamedPartTest, ARenamedPartIsFoundByContentAndALostOneRebuilt) {
     const TCliResult repair = Run({"repair", "proj/data.spr", "--parts-dir", "elsewhere"});
     EXPECT_EQ(repair.ExitCode, 0) << repair.Err;
     EXPECT_EQ(Run({"verify", "proj/data.spr"}).ExitCode, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliRenamedPartTest, AnExistingRecoveryFileIsAnOutputAskedAbout) {
+    WriteFile(Dir / "data.bin", Pattern(300001));
+    WriteFile(Dir / "dataBin.spr.rec2", "someone's file");
+    const TCliResult refused = Run({"slice", "data.bin", "-n", "3", "-r", "2"});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find("dataBin.spr.rec2"), std::string::npos) << refused.Err;
+    EXPECT_EQ(ReadFile(Dir / "dataBin.spr.rec2"), "someone's file");
+    EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr.rec2"}));
+
+    EXPECT_EQ(Run({"slice", "data.bin", "-n", "3", "-r", "2", "-f"}).ExitCode, 0);
+    EXPECT_EQ(RunProgram({"sha256sum", "-c", "--quiet", "dataBin.spr.sha256"}, Dir.Path()).ExitCode,
+              0);
 }
 
 } // namespace
