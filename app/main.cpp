@@ -2,7 +2,9 @@
 
 #include "Application.h"
 #include "MainFrm.h"
+#include "ProcessStart.h"
 #include "StartArguments.h"
+#include "StopSignals.h"
 
 #include <QIcon>
 #include <QString>
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (AnswerInformationRequest(ParseStartArguments(ArgumentsOf(argc, argv))))
         return 0;
+    RaiseOpenFileLimit();
     TApplication application(argc, argv); // takes Qt's own options out of argv
     const TStartArguments arguments = ParseStartArguments(ArgumentsOf(argc, argv));
     if (AnswerInformationRequest(arguments))
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     application.setDesktopFileName(QStringLiteral("fileslicer"));
     application.setWindowIcon(QIcon(QStringLiteral(":/images/fileslicer.png")));
 
+    const TStopSignals stopSignals; // SIGTERM and SIGHUP cancel a run and end the program
     TMainForm mainForm;
     MainForm = &mainForm;
     mainForm.show();

@@ -1,5 +1,6 @@
 #include "ChecksumFile.h"
 #include "Errors.h"
+#include "FileService.h"
 #include "ProjectFile.h"
 #include "RecoveryFile.h"
 #include "Sha256.h"
@@ -177,16 +178,31 @@ TPartChecksums ReadChecksumFile(const std::string& ChecksumFileName,
     if (file.Get() < 0) {
         if (errno == ENOENT)
             return {};
-        return Failed(Unreadable, ChecksumFileName, std::strerror(errno));
+        return Failed(Unreadable, ChecksumFileName, SystemErrorText(errno));
     }
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0)
-        return Failed(Unreadable, ChecksumFileName, std::strerror(errno));
+        return Failed(Unreadable, ChecksumFileName, SystemErrorText(errno));
     if (!S_ISREG(status.st_mode))
-        return Failed(Unreadable, ChecksumFileName, "не обычный файл");
+        return Failed(Unreadable, ChecksumFileName, NotAPlainFileReason(status.st_mode));
     std::string bytes;
     int error = 0;
     if (!ReadAtMost(file.Get(), MaxChecksumFileSize, bytes, error))
-        return Failed(Unreadable, ChecksumFileName, std::strerror(error));
+        return Failed(Unreadable, ChecksumFileName, SystemErrorText(error));
     return ParseChecksumFile(bytes, PartNames, ChecksumFileName);
+}
+
+std::string ChecksumFileProblem(const TPartChecksums& Checksums, const std::string& File) {
+    using enum TChecksumState;
+    if (Checksums.State != Unreadable && Checksums.State != Malformed)
+        return {};
+    std::string reason = Checksums.Reason;
+    if (reason.starts_with(File + ": "))
+        reason.erase(0, File.size() + 2);
+    return "файл контрольных сумм " + File +
+           (Checksums.State == Unreadable ? " не читается: " : " испорчен: ") + reason;
+}
+
+std::string UncheckablePartsText(const std::string& Problem) {
+    return "Проверить части нельзя: " + Problem;
 }

@@ -53,6 +53,15 @@ struct TPartChecksums {
 TPartChecksums ReadChecksumFile(const std::string& ChecksumFileName,
                                 const TFileNameList& PartNames);
 
+// Why the checksum file File cannot be used, as read into Checksums: "файл контрольных сумм
+// File не читается: reason" (Unreadable) or "файл контрольных сумм File испорчен: reason"
+// (Malformed); empty when it is Absent or Present.
+std::string ChecksumFileProblem(const TPartChecksums& Checksums, const std::string& File);
+
+// What is said when parts cannot be checked for Problem (a ChecksumFileProblem text):
+// "Проверить части нельзя: " + Problem.
+std::string UncheckablePartsText(const std::string& Problem);
+
 // The same rules applied to the bytes of a checksum file; Path only names it in Reason.
 TPartChecksums ParseChecksumFile(const std::string& Bytes, const TFileNameList& PartNames,
                                  const std::string& Path);

@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-// The reason for the system error ErrorCode (an errno value): the program's own Russian text
-// for the common file errors (no space, file too large, permission denied, no such file,
-// read-only file system, input/output error, name too long, too many links or symbolic link
-// levels, is a directory) whatever the user's locale; the system's text for the rest.
+// The reason for the system error ErrorCode (an errno value), in Russian whatever the user's
+// locale: the program's own text for the errors a file operation meets (no space, quota, file
+// too large, too many open files, not implemented, not supported, read-only file system...),
+// "Системная ошибка N" for any other. Every system reason the programs show comes from here.
 std::string SystemErrorText(int ErrorCode);
 
 // An operating-system file operation failed. what() reads "Path: reason".

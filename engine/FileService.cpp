@@ -136,6 +136,8 @@ TFileStamp StampOf(const struct stat& St) {
     stamp.Size = St.st_size;
     stamp.ModifiedNs =
         static_cast<std::int64_t>(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+    stamp.ChangedNs =
+        static_cast<std::int64_t>(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec;
     stamp.Mode = St.st_mode;
     stamp.Owner = St.st_uid;
     stamp.Group = St.st_gid;
@@ -146,7 +148,8 @@ TFileStamp StampOf(const struct stat& St) {
 
 bool SameContents(const TFileStamp& Before, const TFileStamp& After) {
     return Before.Device == After.Device && Before.Inode == After.Inode &&
-           Before.Size == After.Size && Before.ModifiedNs == After.ModifiedNs;
+           Before.Size == After.Size && Before.ModifiedNs == After.ModifiedNs &&
+           Before.ChangedNs == After.ChangedNs;
 }
 
 TFileStamp FileStampByName(const std::string& Path) {
@@ -169,6 +172,13 @@ std::string NotAPlainFileReason(unsigned Mode) {
     else if (S_ISSOCK(Mode))
         kind = "сокет";
     return std::string("это ") + kind + ", а не обычный файл";
+}
+
+std::string NotAFileToReadReason(const std::string& Path) {
+    struct stat st {};
+    if (::stat(Path.c_str(), &st) != 0)
+        return SystemErrorText(errno);
+    return S_ISREG(st.st_mode) ? std::string() : NotAPlainFileReason(st.st_mode);
 }
 
 void CheckPlainFileOrAbsent(const std::string& Path) {

@@ -29,17 +29,24 @@ struct TFileStamp {
     std::uint64_t Inode = 0;
     std::int64_t Size = 0;
     std::int64_t ModifiedNs = 0; // modification time in nanoseconds since the epoch
+    std::int64_t ChangedNs = 0;  // status change time (ctime), which no user can set back
     unsigned Mode = 0;           // type and permission bits
     unsigned Owner = 0;
     unsigned Group = 0;
 };
-// True when After is the same file as Before with the same size and modification time.
+// True when After is the same file as Before with the same size, modification time and
+// status change time: a file written in place and given its old modification time back
+// (touch -d) differs, as its ctime moved; so does one whose mode or links changed.
 bool SameContents(const TFileStamp& Before, const TFileStamp& After);
 // The stamp of the file Path names (symbolic links followed); raises EInOutError when none.
 TFileStamp FileStampByName(const std::string& Path);
 // The reason text for an object of Mode that is not a regular file ("это именованный канал,
 // а не обычный файл").
 std::string NotAPlainFileReason(unsigned Mode);
+// Why Path is no regular file to read (symbolic links followed): the system's reason when
+// nothing can be found there ("Нет такого файла или директории"), NotAPlainFileReason for a
+// directory, FIFO, device or socket; empty for a regular file.
+std::string NotAFileToReadReason(const std::string& Path);
 // Raises EInOutError naming Path when something other than a regular file stands there (a
 // symbolic link, FIFO, device, socket or directory). Nothing there, or a regular file, passes.
 void CheckPlainFileOrAbsent(const std::string& Path);

@@ -29,8 +29,8 @@ void TFileSlicer::SetFileName(const std::string& FileName) {
     TFileStamp stamp;
     try {
         stamp = FileStampByName(FileName);
-    } catch (const EInOutError&) {
-        ShowMessage("Невозможно открыть файл " + FileName, TMessageKind::Error);
+    } catch (const EInOutError& error) {
+        ShowMessage("Невозможно открыть файл " + std::string(error.what()), TMessageKind::Error);
         return;
     }
     FFileName = FileName;
@@ -48,7 +48,7 @@ void TFileSlicer::SetPartsCount(int Count) {
     if (Count < 1)
         throw std::out_of_range("parts count " + std::to_string(Count));
     FPartsCount = Count;
-    FPartSize = (FFileSize + Count - 1) / Count;
+    FPartSize = FFileSize / Count + (FFileSize % Count != 0); // the ceiling, without overflow
 }
 
 void TFileSlicer::SetRecoveryCount(int Count) {
@@ -234,9 +234,13 @@ void TFileSlicer::ReportProgress(std::int64_t Copied) {
 
 void TFileSlicer::CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const {
     const TFileStamp now = Source.Stamp();
-    if (Copied != FFileSize || now.Size != FFileSize)
+    if (now.Size != FFileSize)
         throw EEngineError("Размер файла " + FFileName + " изменился во время разделения: " +
                            std::to_string(now.Size) + " байт вместо " + std::to_string(FFileSize));
+    // A file whose reported size is not what it holds (as in /proc and /sys).
+    if (Copied != FFileSize)
+        throw EEngineError("Из файла " + FFileName + " прочитано " + std::to_string(Copied) +
+                           " байт, а его размер " + std::to_string(FFileSize) + " байт");
     if (!Source.AtEnd() || !SameContents(FFileStamp, now))
         throw EEngineError("Файл " + FFileName + " изменился во время разделения");
 }

@@ -20,8 +20,8 @@ public:
     using TProgressEvent = std::function<void(TFileSlicer& Sender)>;
 
     // Chooses the source. A path that is not an existing file changes nothing silently; a
-    // file that cannot be sized shows "Невозможно открыть файл " + path and changes nothing.
-    // Otherwise stores the file, its size and modification time, sets the default project
+    // file that cannot be sized shows "Невозможно открыть файл " + path + ": " + the reason
+    // and changes nothing. Otherwise stores the file and its stamp, sets the default project
     // name and 2 parts.
     void SetFileName(const std::string& FileName);
     // Stores the project file name: Name with ".spr" appended unless its extension is
@@ -73,7 +73,8 @@ public:
     // NotDone: no source chosen, nothing touched. Cancelled, or an error (raised again):
     // nothing of the run is left, and what stood at the output names stays. Among the errors:
     // the project is in use by another run; the source changed since it was chosen (it is not
-    // at its end after the last part, or its size or modification time differ). Raises
+    // at its end after the last part, or its size, modification or status change time
+    // differ); fewer bytes read from the source than its size says (a /sys file). Raises
     // before touching anything when CheckOutputIsNotSource or CheckOutputsArePlainFiles fails.
     TRunResult SliceFile();
     // Asks a running SliceFile to stop after the current block.

@@ -40,21 +40,6 @@ TFilesFound FindParts(const TFileNameList& PartNames) {
     return found;
 }
 
-// Warns that the checksum file File is there but of no use, so the parts join unchecked.
-void WarnOfUnusableChecksums(const TPartChecksums& Checksums, const std::string& File) {
-    if (Checksums.State != TChecksumState::Unreadable &&
-        Checksums.State != TChecksumState::Malformed)
-        return;
-    std::string reason = Checksums.Reason;
-    if (reason.starts_with(File + ": "))
-        reason.erase(0, File.size() + 2);
-    const char* what =
-        Checksums.State == TChecksumState::Unreadable ? " не читается: " : " испорчен: ";
-    ShowMessage("Файл контрольных сумм " + File + what + reason +
-                    "; части склеиваются без проверки",
-                TMessageKind::Warning);
-}
-
 } // namespace
 
 void TFileSplicer::SetProjectFileName(const std::string& FileName) {
@@ -64,8 +49,6 @@ void TFileSplicer::SetProjectFileName(const std::string& FileName) {
     TFilesFound found = FindParts(project.PartNames);
     const std::string checksumFile = ChecksumFileName(FileName);
     TPartChecksums checksums = ReadChecksumFile(checksumFile, project.PartNames);
-    if (FVerify)
-        WarnOfUnusableChecksums(checksums, checksumFile);
     FFilesFound = std::move(found);
     FChecksums = std::move(checksums);
     FDamagedPart.reset();
@@ -89,6 +72,8 @@ TRunResult TFileSplicer::SpliceFile() {
     if (FProjectFileName.empty() ||
         std::find(FFilesFound.begin(), FFilesFound.end(), false) != FFilesFound.end())
         return TRunResult::NotDone;
+    if (const std::string problem = ChecksumProblem(); !problem.empty())
+        throw EEngineError(UncheckablePartsText(problem));
 
     CheckNamesFit();
     CheckTargetIsNotInProject();
@@ -133,6 +118,12 @@ void TFileSplicer::CheckNamesFit() const {
     const std::string target = TargetFileName();
     ::CheckNamesFit({target, RunLockFileName(target), RunLockFileName(FProjectFileName),
                      TemporaryNameTemplate(FOutputDir)});
+}
+
+std::string TFileSplicer::ChecksumProblem() const {
+    if (!FVerify || FProjectFileName.empty())
+        return {};
+    return ChecksumFileProblem(FChecksums, ChecksumFileName(FProjectFileName));
 }
 
 void TFileSplicer::CheckTargetIsPlainFile() const {
@@ -192,8 +183,10 @@ bool TFileSplicer::CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::i
     const int out = Joined.Handle();
     for (bool first = true;; first = false) {
         // One byte more than the recorded size leaves room for, shows a longer part at once.
-        const std::size_t count = static_cast<std::size_t>(
-            std::min<std::int64_t>(KernelCopyChunkSize, FFileSize - Total + 1));
+        // Total never passes FFileSize (CheckCopied), so the difference cannot overflow.
+        constexpr auto chunk = static_cast<std::int64_t>(KernelCopyChunkSize);
+        const std::int64_t left = FFileSize - Total;
+        const auto count = static_cast<std::size_t>(left < chunk ? left + 1 : chunk);
         const std::optional<std::size_t> copied = KernelCopy(in, out, count, Part.Path(), Target);
         if (!copied || (first && *copied == 0 && Part.Stamp().Size > 0))
             return false;

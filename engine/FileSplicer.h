@@ -28,17 +28,22 @@ public:
     // project is loaded all the same. When the project cannot be read or is malformed,
     // shows "Ошибка при чтении файла проекта: " + path and raises; the splicer then keeps
     // its previous project whole. Resets the output directory to the project's directory.
-    // Reads the checksum file beside the project; when it is there but cannot be read or is
-    // not one of this project's parts, warns "Файл контрольных сумм C не читается: …" (or
-    // "… испорчен: …") "; части склеиваются без проверки", unless verification is off.
+    // Reads the checksum file beside the project (see ChecksumProblem); says nothing about it.
     void SetProjectFileName(const std::string& FileName);
-    // Whether SpliceFile checks the parts against the checksum file (on by default). Set it
-    // before loading a project, so that no warning about its checksum file is shown when off.
+    // Whether SpliceFile checks the parts against the checksum file (on by default). Turning
+    // it off is the only way to join a project whose checksum file cannot be used.
     void SetVerify(bool Verify) { FVerify = Verify; }
+    // Why the loaded project's parts cannot be checked although it has a checksum file (it
+    // cannot be read, is not a regular file, or is not a checksum file of exactly these
+    // parts): ChecksumFileProblem's text. Empty when verification is off, or the project has
+    // no checksum file or a usable one.
+    std::string ChecksumProblem() const;
     // Stores the output directory, ending it with "/".
     void SetOutputDir(const std::string& Dir);
 
-    // NotDone: no project, or a part flagged missing; nothing touched. Cancelled or raised:
+    // NotDone: no project, or a part flagged missing; nothing touched. Raises EEngineError
+    // "Проверить части нельзя: " + ChecksumProblem(), touching nothing, when that is not
+    // empty: a join with verification on never goes unchecked. Cancelled or raised:
     // nothing of the run is left and an existing target is left as it was. Done: the target
     // holds the joined parts, which matched the recorded size. Writes to an unnamed file in
     // the target's directory that replaces the target in one step, only once complete and on

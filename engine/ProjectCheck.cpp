@@ -76,8 +76,13 @@ std::int64_t TotalSize(const TFileNameList& PartNames) {
 
 } // namespace
 
+bool TProjectCheck::Uncheckable() const {
+    return Checksums.State == TChecksumState::Unreadable ||
+           Checksums.State == TChecksumState::Malformed;
+}
+
 bool TProjectCheck::AllSound() const {
-    return !Stopped && Count(TPartState::Sound) == static_cast<int>(Parts.size());
+    return !Stopped && !Uncheckable() && Count(TPartState::Sound) == static_cast<int>(Parts.size());
 }
 
 int TProjectCheck::Count(TPartState State) const {

@@ -32,7 +32,10 @@ struct TProjectCheck {
     // True when Stop was set before every part was read; Parts is then empty.
     bool Stopped = false;
 
-    // True when every part is there and, where checksums are present, sound.
+    // True when the checksum file is Unreadable or Malformed: the parts could not be checked.
+    bool Uncheckable() const;
+    // True when every part is there and, where checksums are present, sound; never when the
+    // checksum file exists but cannot be used.
     bool AllSound() const;
     // How many parts are in State.
     int Count(TPartState State) const;

@@ -42,8 +42,11 @@ std::string UpperFirst(const std::string& Text) {
 
 constexpr char CtrlZ = 26;
 
+// A project line quoted in a message: at most this many characters of it.
+constexpr std::size_t QuotedLineLength = 80;
+
 std::string Quoted(const std::string& Name) {
-    return "\"" + EscapeControlBytes(Name) + "\"";
+    return "\"" + EscapeControlBytes(ShortenedText(Name, QuotedLineLength)) + "\"";
 }
 
 // An empty part line is allowed: it names the directory itself, which is no part file.

@@ -91,3 +91,10 @@ std::optional<TUserMessage> ReplaceProjectRefusal(TDeleteResult Result, const st
     }
     return std::nullopt;
 }
+
+std::optional<TUserMessage> SourceRefusal(const std::string& Source) {
+    const std::string reason = NotAFileToReadReason(Source);
+    if (reason.empty())
+        return std::nullopt;
+    return TUserMessage{TMessageKind::Error, "Невозможно открыть файл " + Source + ": " + reason};
+}

@@ -29,3 +29,8 @@ TUserMessage ReplaceFilesQuestion(const TFileNameList& Files);
 // Why the old project P cannot be replaced after DeleteProject gave Result; nothing when it
 // is out of the way (deleted, or not there).
 std::optional<TUserMessage> ReplaceProjectRefusal(TDeleteResult Result, const std::string& P);
+
+// The error shown for a Source that cannot be sliced because it is no regular file to read:
+// "Невозможно открыть файл " + Source + ": " + the reason (no such file, a directory, a FIFO,
+// a device...); nothing for a regular file. Both programs show it before choosing a source.
+std::optional<TUserMessage> SourceRefusal(const std::string& Source);

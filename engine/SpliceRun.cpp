@@ -1,5 +1,6 @@
 #include "SpliceRun.h"
 
+#include "ChecksumFile.h"
 #include "Errors.h"
 #include "FileService.h"
 
@@ -16,11 +17,16 @@ void CheckTargetIsPlain(const TFileSplicer& Splicer) {
 
 } // namespace
 
-TRunStart PrepareSpliceRun(const TFileSplicer& Splicer) {
+TRunStart PrepareSpliceRun(TFileSplicer& Splicer) {
     if (!PassesCheck([&Splicer] { Splicer.CheckNamesFit(); }) ||
         !PassesCheck([&Splicer] { Splicer.CheckTargetIsNotInProject(); }) ||
         !PassesCheck([&Splicer] { CheckTargetIsPlain(Splicer); }))
         return TRunStart::Refused;
+    if (const std::string problem = Splicer.ChecksumProblem(); !problem.empty()) {
+        if (!ShowUserMessage(UncheckedJoinQuestion(problem)))
+            return TRunStart::Declined;
+        Splicer.SetVerify(false);
+    }
     const std::string target = Splicer.TargetFileName();
     if (!FileExists(target))
         return TRunStart::Go;
@@ -31,6 +37,11 @@ TRunStart PrepareSpliceRun(const TFileSplicer& Splicer) {
         return TRunStart::Refused;
     }
     return TRunStart::Go;
+}
+
+TUserMessage UncheckedJoinQuestion(const std::string& Problem) {
+    return {TMessageKind::RiskyConfirmation,
+            UncheckablePartsText(Problem) + ". Склеить без проверки?"};
 }
 
 TUserMessage ReplaceTargetQuestion(const std::string& Target) {

@@ -41,6 +41,36 @@ std::size_t Utf8SequenceLength(std::string_view Text) {
     return length;
 }
 
+// The code point of the well-formed sequence of Length bytes at the start of Text.
+char32_t CodePoint(std::string_view Text, std::size_t Length) {
+    const auto lead = static_cast<unsigned char>(Text[0]);
+    char32_t point = Length == 1 ? lead : lead & (0x7F >> Length);
+    for (std::size_t i = 1; i < Length; ++i)
+        point = (point << 6) | (static_cast<unsigned char>(Text[i]) & 0x3F);
+    return point;
+}
+
+// Invisible characters that change how the text around them reads (Unicode's format
+// characters, category Cf: bidirectional controls and isolates, zero-width characters, the
+// byte order mark, tags) and the C1 controls.
+bool IsHiddenControl(char32_t Point) {
+    struct TRange {
+        char32_t First, Last;
+    };
+    static constexpr TRange Ranges[] = {
+        {0x0080, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+        {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
+        {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},
+        {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+    };
+    for (const TRange& range : Ranges)
+        if (Point >= range.First && Point <= range.Last)
+            return true;
+    return false;
+}
+
 std::string HexEscape(unsigned char Byte) {
     const char* digits = "0123456789abcdef";
     return {'\\', 'x', digits[Byte >> 4], digits[Byte & 0x0F]};
@@ -99,11 +129,10 @@ std::string EscapeControlBytes(std::string_view Text) {
     while (!Text.empty()) {
         const auto byte = static_cast<unsigned char>(Text.front());
         const std::size_t length = Utf8SequenceLength(Text);
-        const bool c1Control = length == 2 && byte == 0xC2 &&
-                               static_cast<unsigned char>(Text[1]) <= 0x9F; // U+0080..U+009F
-        if (c1Control)
-            out += HexEscape(byte) + HexEscape(static_cast<unsigned char>(Text[1]));
-        else if (length > 1)
+        if (length > 1 && IsHiddenControl(CodePoint(Text, length))) {
+            for (std::size_t i = 0; i < length; ++i)
+                out += HexEscape(static_cast<unsigned char>(Text[i]));
+        } else if (length > 1)
             out.append(Text.substr(0, length));
         else if (byte == '\n')
             out += "\\n";
@@ -118,4 +147,15 @@ std::string EscapeControlBytes(std::string_view Text) {
         Text.remove_prefix(length > 1 ? length : 1);
     }
     return out;
+}
+
+std::string ShortenedText(std::string_view Text, std::size_t MaxCharacters) {
+    std::size_t end = 0;
+    for (std::size_t count = 0; end < Text.size(); ++count) {
+        if (count == MaxCharacters)
+            return std::string(Text.substr(0, end)) + "…";
+        const std::size_t length = Utf8SequenceLength(Text.substr(end));
+        end += length > 0 ? length : 1;
+    }
+    return std::string(Text);
 }

@@ -14,7 +14,13 @@ bool IsValidUtf8(std::string_view Text);
 std::string Windows1251ToUtf8(std::string_view Text, const std::string& Source);
 
 // Text with every byte that could act on a terminal or garble a message shown escaped:
-// LF, CR and TAB as \n, \r and \t, other control bytes (below 0x20, 0x7F, and the C1
-// controls U+0080..U+009F) and bytes outside well-formed UTF-8 as \xHH. Backslashes are left
-// as they are.
+// LF, CR and TAB as \n, \r and \t, other control bytes (below 0x20, 0x7F) and bytes outside
+// well-formed UTF-8 as \xHH; the C1 controls (U+0080..U+009F) and the invisible format
+// characters that reorder or hide text (bidirectional controls such as U+202E and U+2066..
+// U+2069, U+061C, zero-width characters U+200B..U+200F, U+FEFF, tags: Unicode's category Cf)
+// as the \xHH of each of their bytes. Backslashes are left as they are.
 std::string EscapeControlBytes(std::string_view Text);
+
+// Text cut after MaxCharacters characters (a byte outside well-formed UTF-8 counts as one),
+// never inside a character, with "…" appended when anything was cut; Text itself when short.
+std::string ShortenedText(std::string_view Text, std::size_t MaxCharacters);

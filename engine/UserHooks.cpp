@@ -25,6 +25,7 @@ std::string_view MessageCaption(TMessageKind Kind) {
     case TMessageKind::Information:
         return "Сообщение";
     case TMessageKind::Confirmation:
+    case TMessageKind::RiskyConfirmation:
         return "Подтверждение";
     }
     return "Ошибка";

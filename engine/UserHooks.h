@@ -13,12 +13,15 @@ enum class TMessageKind {
     Warning,      // caption "Внимание", warning icon
     Information,  // caption "Сообщение", information icon
     Confirmation, // caption "Подтверждение", warning icon, Yes (default) and No
+    // A question whose Yes gives up a safeguard: caption "Подтверждение", warning icon, Yes
+    // and No (default). The command-line companion answers it No whatever --force says.
+    RiskyConfirmation,
 };
 
 // The caption that goes with a message kind.
 std::string_view MessageCaption(TMessageKind Kind);
 
-// Returns true only when a Confirmation was answered Yes.
+// Returns true only when a Confirmation or RiskyConfirmation was answered Yes.
 using TShowMessageHook = std::function<bool(const std::string& Text, TMessageKind Kind)>;
 using TProcessMessagesHook = std::function<void()>;
 
@@ -26,7 +29,7 @@ using TProcessMessagesHook = std::function<void()>;
 TShowMessageHook SetShowMessageHook(TShowMessageHook Hook);
 TProcessMessagesHook SetProcessMessagesHook(TProcessMessagesHook Hook);
 
-// Shows a message box; returns true only when a Confirmation was answered Yes.
+// Shows a message box; returns true only when a question was answered Yes.
 bool ShowMessage(const std::string& Text, TMessageKind Kind);
 // Lets the application handle pending window messages.
 void ProcessMessages();

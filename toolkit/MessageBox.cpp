@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "StopSignals.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QString>
@@ -21,6 +23,7 @@ QMessageBox::Icon KindIcon(TMessageKind Kind) {
         return QMessageBox::Information;
     case TMessageKind::Warning:
     case TMessageKind::Confirmation:
+    case TMessageKind::RiskyConfirmation:
         return QMessageBox::Warning;
     }
     return QMessageBox::Critical;
@@ -53,6 +56,8 @@ TMessageBoxScript SetMessageBoxScript(TMessageBoxScript Script_) {
 }
 
 bool ShowMessageBox(const TMessageBoxRequest& Request) {
+    if (StopSignalArrived())
+        return false; // the program is leaving: nothing may wait for an answer
     if (Script())
         return Script()(Request);
     QMessageBox box(Request.Icon, QString::fromStdString(Request.Caption),
@@ -62,7 +67,7 @@ bool ShowMessageBox(const TMessageBoxRequest& Request) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(Request.DefaultNo ? QMessageBox::No : QMessageBox::Yes);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
@@ -70,6 +75,7 @@ bool ShowMessageBox(const TMessageBoxRequest& Request) {
 }
 
 bool MessageDlg(const std::string& Text, TMessageKind Kind) {
+    const bool risky = Kind == TMessageKind::RiskyConfirmation;
     return ShowMessageBox({Text, std::string(MessageCaption(Kind)), KindIcon(Kind),
-                           Kind == TMessageKind::Confirmation});
+                           Kind == TMessageKind::Confirmation || risky, risky});
 }

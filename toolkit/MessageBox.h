@@ -15,7 +15,8 @@ struct TMessageBoxRequest {
     std::string Text;
     std::string Caption;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
-    bool YesNo = false; // buttons Yes (default) and No instead of OK
+    bool YesNo = false;     // buttons Yes (default) and No instead of OK
+    bool DefaultNo = false; // with YesNo: No is the default button
 };
 
 // The window a box is shown over: the owner set by a live TMessageBoxOwner while it is
@@ -35,10 +36,12 @@ private:
     QPointer<QWidget> FPrevious;
 };
 
-// Shows a modal box over MessageBoxOwner(); returns true only when Yes was pressed.
+// Shows a modal box over MessageBoxOwner(); returns true only when Yes was pressed. Once a
+// stop signal arrived (StopSignalArrived) no box is shown and the answer is No.
 bool ShowMessageBox(const TMessageBoxRequest& Request);
 
-// A box of one of the four kinds: its caption and icon, and Yes/No for a confirmation.
+// A box of one of the kinds: its caption and icon, and Yes/No for a question (No the default
+// for a RiskyConfirmation).
 bool MessageDlg(const std::string& Text, TMessageKind Kind);
 
 // Answers every box instead of showing it (for tests); an empty script restores the real

@@ -210,6 +210,8 @@ void TFSplicerForm::SplicerProgress() {
 // the user sees which one to fetch again.
 void TFSplicerForm::BtnSpliceFileClick() {
     ReportInterruption(TRunKind::Splice, [this] {
+        // A Yes to joining unchecked holds for this run only.
+        const auto verifyAgain = qScopeGuard([this] { FSplicer->SetVerify(true); });
         if (PrepareSpliceRun(*FSplicer) != TRunStart::Go)
             return;
         const auto showMarks = qScopeGuard([this] { FUi->LstBoxFNameList->viewport()->update(); });

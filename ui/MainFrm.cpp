@@ -11,6 +11,7 @@
 #include "MessageBox.h"
 #include "Pictures.h"
 #include "ProjectFile.h"
+#include "SliceRun.h"
 #include "ui_MainFrm.h"
 
 #include <QPushButton>
@@ -65,8 +66,8 @@ void TMainForm::BtnAboutClick() {
 }
 
 void TMainForm::OpenFile(const std::string& FileName) {
-    if (!FileExists(FileName)) {
-        MessageDlg("Невозможно открыть файл " + FileName, TMessageKind::Error);
+    if (const auto refusal = SourceRefusal(FileName)) {
+        ShowUserMessage(*refusal);
         return;
     }
     if (IsProjectFileName(FileName))

@@ -5,6 +5,7 @@
 #include "MainFrm.h"
 #include "MessageBox.h"
 #include "ProgressBar.h"
+#include "StopSignals.h"
 #include "ui_ProcessStateFrm.h"
 
 #include <QCloseEvent>
@@ -117,9 +118,9 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<T
 
 bool ReportProgress(int Percent) {
     if (!ProcessStateForm)
-        return false;
+        return StopSignalArrived();
     SetProgressValue(ProcessStateForm->ProgressBar1, Percent);
-    return ProcessStateForm->FCancelRequested;
+    return ProcessStateForm->FCancelRequested || StopSignalArrived();
 }
 
 void ReportInterruption(TRunKind Kind, const std::function<void()>& Handler) {

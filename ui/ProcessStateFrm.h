@@ -56,7 +56,7 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<T
                            const std::function<bool()>& KeepOpen = {});
 
 // The progress handler's part of the handshake: moves the bar to Percent and returns true
-// when the user asked to stop.
+// when the user asked to stop, or a stop signal (SIGTERM, SIGHUP) arrived.
 bool ReportProgress(int Percent);
 
 // Runs Handler; when it raises, shows the interruption of a run of Kind in an error box and

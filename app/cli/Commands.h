@@ -56,9 +56,8 @@ int ReportingErrors(const TUserMessage& Failure, const std::function<int()>& Ste
 // PrepareSliceRun), then runs (Engine.*Start)() under a TRunMonitor: the progress bar on a
 // terminal, and a stop signal passed on as the engine's Cancel. Reports every outcome and
 // returns its exit status.
-template <class TEngine>
-int RunPrepared(TRunKind Kind, TEngine& Engine, TRunStart (*Prepare)(const TEngine&),
-                TRunResult (TEngine::*Start)()) {
+template <class TEngine, class TPrepare>
+int RunPrepared(TRunKind Kind, TEngine& Engine, TPrepare Prepare, TRunResult (TEngine::*Start)()) {
     return ReportingErrors(RunInterruptedMessage(Kind), [&] {
         const TRunStart start = Prepare(Engine);
         if (start != TRunStart::Go)

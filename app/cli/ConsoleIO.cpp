@@ -98,6 +98,11 @@ bool ShowConsoleMessage(const std::string& Text, TMessageKind Kind, bool AnswerY
     switch (Kind) {
     case TMessageKind::Confirmation:
         return AnswerYes || AskYesNo(Text);
+    case TMessageKind::RiskyConfirmation:
+        // Giving up a safeguard takes its own option; --force and a terminal do not.
+        WriteErr(Text);
+        WriteErr("Ответ «нет»: без проверки склеивает только --no-verify");
+        return false;
     case TMessageKind::Information:
         WriteOut(Text);
         return false;
@@ -175,6 +180,6 @@ bool CloseStandardOutput() {
         return true;
     const int error = errno;
     WriteErr(std::string("fileslicer-cli: ошибка записи в стандартный вывод: ") +
-             std::strerror(error));
+             SystemErrorText(error));
     return false;
 }

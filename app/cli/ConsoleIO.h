@@ -24,7 +24,9 @@ void EndStatusLine();
 
 // Installs the engine's message hook: information becomes a line on standard output, errors
 // and warnings lines on standard error; a question is answered Yes at once when AnswerYes
-// (--force), else by AskYesNo. Restores the previous hook when destroyed.
+// (--force), else by AskYesNo; a RiskyConfirmation is written on standard error and answered
+// No (its safeguard is given up by an option of its own). Restores the previous hook when
+// destroyed.
 class TConsoleHooks {
 public:
     explicit TConsoleHooks(bool AnswerYes);

@@ -38,6 +38,12 @@ bool NeedsRepairingJoin(const TCliOptions& Options) {
         return false;
     if (std::all_of(project->PartNames.begin(), project->PartNames.end(), IsPlainFile))
         return false;
+    const std::string path = AbsolutePath(Options.Path);
+    const std::string checksumFile = ChecksumFileName(path);
+    const TPartChecksums checksums = ReadChecksumFile(checksumFile, project->PartNames);
+    // An unusable checksum file: the plain join refuses with its reason.
+    if (!ChecksumFileProblem(checksums, checksumFile).empty())
+        return false;
     if (HasRecoveryData(Options))
         return true;
     // Without recovery data only a part found under another name helps; else the plain join
@@ -45,8 +51,6 @@ bool NeedsRepairingJoin(const TCliOptions& Options) {
     TFileNameList dirs;
     for (const std::string& dir : Options.PartsDirs)
         dirs.push_back(AbsolutePath(dir));
-    const std::string path = AbsolutePath(Options.Path);
-    const TPartChecksums checksums = ReadChecksumFile(ChecksumFileName(path), project->PartNames);
     const std::vector<TPartLocation> parts = LocateParts(*project, checksums, dirs);
     return std::any_of(parts.begin(), parts.end(),
                        [](const TPartLocation& Part) { return Part.Renamed; });

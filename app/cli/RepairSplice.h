@@ -5,7 +5,8 @@
 #include "Commands.h"
 
 // True when a part of the project Options.Path is not where the project lists it (and the
-// parts are to be verified) and the project has recovery data or the part is found under
+// parts are to be verified, with a checksum file that is usable or absent) and the project
+// has recovery data or the part is found under
 // another name: the plain join cannot take it, the repairing one may.
 bool NeedsRepairingJoin(const TCliOptions& Options);
 // True when the project Options.Path has usable recovery files.

@@ -9,8 +9,8 @@
 int RunSlice(const TCliOptions& Options) {
     const std::string source = AbsolutePath(Options.Path);
     // The engine passes over a missing source in silence; a command line must say why.
-    if (!FileExists(source)) {
-        WriteErr("Невозможно открыть файл " + source);
+    if (const auto refusal = SourceRefusal(source)) {
+        ShowUserMessage(*refusal);
         return ExitNotDone;
     }
     TFileSlicer slicer;

@@ -1,6 +1,7 @@
 #include "StopSignal.h"
 
 #include "CliOptions.h"
+#include "ProcessStart.h"
 
 #include <csignal>
 
@@ -15,14 +16,10 @@ extern "C" void OnStopSignal(int Signal) {
 } // namespace
 
 void InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // A closed terminal stops the run like SIGTERM: what it wrote is removed.
-    sigaction(SIGHUP, &action, nullptr);
+    // A closed terminal stops the run like SIGTERM: what it wrote is removed. A signal ignored
+    // at start (nohup, a background job of a script) stays ignored.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        CatchUnlessIgnored(signal, OnStopSignal, SA_RESTART);
     // A file-size limit then fails the write (EFBIG) instead of killing the program, so the
     // engine removes the partial output and the error is reported.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "ChecksumFile.h"
 #include "ConsoleIO.h"
 #include "FileService.h"
 #include "ProjectCheck.h"
@@ -21,24 +22,12 @@ const char* Mark(TPartState State) {
     return "[!] ";
 }
 
-// Says, before the list, when the parts cannot be compared with checksums.
-void SayWhatIsChecked(const TPartChecksums& Checksums) {
-    switch (Checksums.State) {
-    case TChecksumState::Present:
-        return;
-    case TChecksumState::Absent:
+// Says, before the list, when the parts cannot be compared with checksums, and why.
+void SayWhatIsChecked(const TPartChecksums& Checksums, const std::string& Project) {
+    if (Checksums.State == TChecksumState::Absent)
         WriteOut("Контрольных сумм нет: проверяется только наличие частей");
-        return;
-    case TChecksumState::Unreadable:
-        WriteErr("Предупреждение: файл контрольных сумм не читается, проверяется только наличие "
-                 "частей");
-        break;
-    case TChecksumState::Malformed:
-        WriteErr("Предупреждение: файл контрольных сумм испорчен, проверяется только наличие "
-                 "частей");
-        break;
-    }
-    WriteErr(Checksums.Reason);
+    else if (Checksums.State != TChecksumState::Present)
+        WriteErr(UncheckablePartsText(ChecksumFileProblem(Checksums, ChecksumFileName(Project))));
 }
 
 std::string Summary(const TProjectCheck& Check) {
@@ -50,6 +39,8 @@ std::string Summary(const TProjectCheck& Check) {
                    ? "Все части целы: " + sound + " из " + total
                    : "Все части на месте: " + sound + " из " + total + ", целостность не проверена";
     std::string text = (compared ? "Целы: " : "На месте: ") + sound + " из " + total;
+    if (Check.Uncheckable())
+        text = "Части не проверены; на месте: " + sound + " из " + total;
     const auto add = [&](const char* What, TPartState State) {
         if (const int count = Check.Count(State))
             text += std::string("; ") + What + ": " + std::to_string(count);
@@ -83,7 +74,7 @@ int RunVerify(const TCliOptions& Options) {
         return StoppedExitStatus();
     }
 
-    SayWhatIsChecked(check.Checksums);
+    SayWhatIsChecked(check.Checksums, project);
     for (std::size_t i = 0; i < check.Parts.size(); ++i) {
         WriteOut(Mark(check.Parts[i].State) + ExtractFileName(contents->PartNames[i]));
         if (!check.Parts[i].Reason.empty())

@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "Commands.h"
 #include "ConsoleIO.h"
+#include "ProcessStart.h"
 #include "StopSignal.h"
 
 #include <clocale>
@@ -42,6 +43,7 @@ int Run(const TCliOptions& Options) {
 int main(int argc, char* argv[]) {
     std::setlocale(LC_ALL, "");
     InstallStopHandlers();
+    RaiseOpenFileLimit();
 
     TCliOptions options;
     try {

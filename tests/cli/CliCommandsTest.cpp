@@ -103,7 +103,8 @@ TEST_F(CliTest, SpliceWritesIntoTheProjectDirectoryByDefault) {
 
 struct TMissingSource {
     const char* Name;
-    bool MakeDirectory;
+    std::function<void(const fs::path& Source)> Make;
+    const char* Reason;
 };
 
 void PrintTo(const TMissingSource& Row, std::ostream* Out) {
@@ -114,19 +115,31 @@ class CliMissingSourceTest : public CliTest,
                              public ::testing::WithParamInterface<TMissingSource> {};
 
 TEST_P(CliMissingSourceTest, SliceSaysTheSourceCannotBeOpened) {
-    if (GetParam().MakeDirectory)
-        fs::create_directory(Dir / "src");
+    GetParam().Make(Dir / "src");
+    const std::vector<std::string> before = Dir.Entries();
     const TCliResult r = Run({"slice", "src"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "Невозможно открыть файл " + Abs("src") + "\n");
-    EXPECT_EQ(Dir.Entries().size(), GetParam().MakeDirectory ? 1u : 0u);
+    EXPECT_EQ(r.Err, "Невозможно открыть файл " + Abs("src") + ": " + GetParam().Reason + "\n");
+    EXPECT_EQ(Dir.Entries(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, CliMissingSourceTest,
-                         ::testing::Values(TMissingSource{"NoSuchFile", false},
-                                           TMissingSource{"Directory", true}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CliMissingSourceTest,
+    ::testing::Values(
+        TMissingSource{"NoSuchFile", [](const fs::path&) {}, "Нет такого файла или директории"},
+        TMissingSource{"Directory", [](const fs::path& Path) { fs::create_directory(Path); },
+                       "это каталог, а не обычный файл"},
+        TMissingSource{"Fifo",
+                       [](const fs::path& Path) { ASSERT_EQ(::mkfifo(Path.c_str(), 0600), 0); },
+                       "это именованный канал, а не обычный файл"},
+        TMissingSource{"Device",
+                       [](const fs::path& Path) { fs::create_symlink("/dev/null", Path); },
+                       "это устройство, а не обычный файл"},
+        TMissingSource{"LinkToNothing",
+                       [](const fs::path& Path) { fs::create_symlink("gone", Path); },
+                       "Нет такого файла или директории"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct TOutputIsSource {
     const char* Name;
@@ -474,7 +487,9 @@ TEST_F(CliTest, NamesFromAProjectNeverReachTheTerminalRaw) {
     }
     const TCliResult missing = Run({"slice", "x\x1b[2Jy"});
     EXPECT_EQ(missing.ExitCode, 1);
-    EXPECT_EQ(missing.Err, "Невозможно открыть файл " + Abs("x") + "\\x1b[2Jy\n");
+    EXPECT_EQ(missing.Err, "Невозможно открыть файл " + Abs("x") +
+                               "\\x1b[2Jy: Нет такого файла или "
+                               "директории\n");
 }
 
 struct TUsage {

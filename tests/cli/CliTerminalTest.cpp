@@ -17,10 +17,11 @@
 namespace {
 
 // The companion with standard input and standard error on a pseudo-terminal and standard
-// output on a pipe.
+// output on a pipe; SIGINT, SIGTERM and SIGHUP at their default actions, except Ignored (when
+// not 0), which the child starts with ignored, as under nohup.
 class TTerminalRun {
 public:
-    TTerminalRun(const std::vector<std::string>& Args, const fs::path& WorkDir) {
+    TTerminalRun(const std::vector<std::string>& Args, const fs::path& WorkDir, int Ignored = 0) {
         int slave = -1;
         if (::openpty(&FMaster, &slave, nullptr, nullptr, nullptr) != 0)
             throw std::runtime_error("openpty failed");
@@ -41,8 +42,22 @@ public:
         for (std::string& a : argv)
             pointers.push_back(a.data());
         pointers.push_back(nullptr);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            if (signal != Ignored)
+                sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        // An ignored signal stays ignored in a spawned child.
+        void (*previous)(int) = Ignored ? std::signal(Ignored, SIG_IGN) : SIG_DFL;
         const int spawned =
-            ::posix_spawn(&FPid, FILESLICER_CLI, &actions, nullptr, pointers.data(), environ);
+            ::posix_spawn(&FPid, FILESLICER_CLI, &actions, &attributes, pointers.data(), environ);
+        if (Ignored)
+            std::signal(Ignored, previous);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(slave);
         ::close(out[1]);
@@ -162,6 +177,50 @@ TEST(CliTerminalTest, CtrlCDuringTheQuestionStopsWithoutTouchingAnything) {
     EXPECT_EQ(ReadFile(dir / "dataBin.spr"), "old.bin\r\n0\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr"}));
 }
+
+// A stop signal ignored when the companion starts (nohup, a background job of a script)
+// stays ignored: the question goes on waiting and the run is done. One caught stops it.
+struct TIgnoredSignal {
+    const char* Name;
+    int Ignored; // 0: none
+    int Sent;
+    int ExitCode;
+};
+
+void PrintTo(const TIgnoredSignal& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class CliIgnoredSignalTest : public ::testing::TestWithParam<TIgnoredSignal> {};
+
+TEST_P(CliIgnoredSignalTest, ASignalIgnoredAtStartStaysIgnored) {
+    const TIgnoredSignal& row = GetParam();
+    TTempDir dir;
+    WriteFile(dir / "data.bin", Pattern(10));
+    WriteFile(dir / "dataBin.spr", "old.bin\r\n0\r\n");
+    TTerminalRun run({"slice", "data.bin"}, dir.Path(), row.Ignored);
+    ASSERT_TRUE(run.ReadUntil("[y/N] ")) << run.Terminal();
+    run.Signal(row.Sent);
+    if (row.ExitCode == 0)
+        run.Type("y\n");
+    EXPECT_EQ(run.Wait(), row.ExitCode) << run.Terminal();
+    if (row.ExitCode == 0) {
+        EXPECT_EQ(ReadFile(dir / "dataBin.spr"),
+                  "data.bin\r\n10\r\ndataBin(part 1 of 2 ).spt\r\ndataBin(part 2 of 2 ).spt\r\n");
+    } else {
+        EXPECT_EQ(ReadFile(dir / "dataBin.spr"), "old.bin\r\n0\r\n");
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin.spr"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CliIgnoredSignalTest,
+    ::testing::Values(TIgnoredSignal{"HangUpIgnoredAtStart", SIGHUP, SIGHUP, 0},
+                      TIgnoredSignal{"InterruptIgnoredAtStart", SIGINT, SIGINT, 0},
+                      TIgnoredSignal{"TermIgnoredAtStart", SIGTERM, SIGTERM, 0},
+                      TIgnoredSignal{"HangUpCaught", 0, SIGHUP, 129},
+                      TIgnoredSignal{"OtherSignalsStillCaught", SIGHUP, SIGINT, 130}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(CliTerminalTest, ProgressBarIsDrawnOnATerminal) {
     TTempDir dir;

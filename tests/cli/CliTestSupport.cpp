@@ -78,9 +78,20 @@ TCliProcess::TCliProcess(const std::vector<std::string>& Args, const fs::path& W
     std::vector<std::string> argv{FILESLICER_CLI};
     argv.insert(argv.end(), Args.begin(), Args.end());
     std::vector<std::string> env = ChildEnvironment();
+    // The stop signals at their default actions, whatever this process inherited (a test run
+    // started in the background of a script has SIGINT ignored, which the child would keep).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     const TFileSizeLimit limit(FileSizeLimit);
-    const int spawned = ::posix_spawn(&FPid, FILESLICER_CLI, &actions, nullptr,
+    const int spawned = ::posix_spawn(&FPid, FILESLICER_CLI, &actions, &attributes,
                                       Pointers(argv).data(), Pointers(env).data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);

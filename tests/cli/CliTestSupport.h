@@ -18,8 +18,9 @@ struct TCliResult {
 };
 
 // One child process: standard input from /dev/null (not a terminal), standard output and
-// standard error captured through pipes, a clean "C" locale. FileSizeLimit, when not 0, is
-// the child's RLIMIT_FSIZE in bytes: a write beyond it fails as on a full disk.
+// standard error captured through pipes, a clean "C" locale, SIGINT, SIGTERM and SIGHUP not
+// ignored. FileSizeLimit, when not 0, is the child's RLIMIT_FSIZE in bytes: a write beyond it fails
+// as on a full disk.
 class TCliProcess {
 public:
     TCliProcess(const std::vector<std::string>& Args, const fs::path& WorkDir,

@@ -1,11 +1,14 @@
 // verify, the checksum line of info, slice -s and splice --no-verify on real files. The
 // checksum files are written by the system's sha256sum, as a user would check the parts.
 
+#include "ChecksumFile.h"
 #include "CliTestSupport.h"
+#include "RunAsNobody.h"
 #include "RunProgram.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,8 +101,9 @@ TEST_P(CliVerifyPresenceTest, ChecksOnlyThatThePartsAreThere) {
     EXPECT_EQ(complete.Out, GetParam().Out + parts + "[x] " + Part(3) +
                                 "\nВсе части на месте: 3 из 3, целостность не проверена\n");
     EXPECT_TRUE(complete.Err.starts_with(GetParam().Err)) << complete.Err;
-    if (!GetParam().Err.empty())
+    if (!GetParam().Err.empty()) {
         EXPECT_NE(complete.Err.find(ChecksumFile() + ": "), std::string::npos);
+    }
 
     fs::remove(PartPath(3));
     const TCliResult incomplete = Run({"verify", "proj/data.spr"});
@@ -108,19 +112,11 @@ TEST_P(CliVerifyPresenceTest, ChecksOnlyThatThePartsAreThere) {
               GetParam().Out + parts + "[ ] " + Part(3) + "\nНа месте: 2 из 3; недостаёт: 1\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ChecksumFiles, CliVerifyPresenceTest,
-    ::testing::Values(
-        TNoChecksums{"Absent", [](const fs::path&) {},
-                     "Контрольных сумм нет: проверяется только наличие частей\n", ""},
-        TNoChecksums{"Malformed",
-                     [](const fs::path& Path) { WriteFile(Path, "this is not sha256sum\n"); }, "",
-                     "Предупреждение: файл контрольных сумм испорчен, проверяется только "
-                     "наличие частей\n"},
-        TNoChecksums{"Unreadable", [](const fs::path& Path) { fs::create_directory(Path); }, "",
-                     "Предупреждение: файл контрольных сумм не читается, проверяется только "
-                     "наличие частей\n"}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(ChecksumFiles, CliVerifyPresenceTest,
+                         ::testing::Values(TNoChecksums{
+                             "Absent", [](const fs::path&) {},
+                             "Контрольных сумм нет: проверяется только наличие частей\n", ""}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(CliVerifyTest, InfoSaysWhetherTheProjectHasChecksums) {
     const auto checksumsLine = [&] {
@@ -162,7 +158,6 @@ struct TJoinCase {
     const char* Checksums; // "sound", "garbage" or "" (none)
     bool Damaged;          // a bit of part 2 flipped
     bool NoVerify;
-    bool Warns; // about the garbage checksum file
 };
 
 void PrintTo(const TJoinCase& Row, std::ostream* Out) {
@@ -171,8 +166,8 @@ void PrintTo(const TJoinCase& Row, std::ostream* Out) {
 
 class CliJoinTest : public CliVerifyTest, public ::testing::WithParamInterface<TJoinCase> {};
 
-// Joins that go through: without checksums, with a checksum file that is of no use (after a
-// warning), or with the check skipped, a damaged part included.
+// Joins that go through: without checksums, with sound ones, or with the check skipped, a
+// damaged part or a checksum file of no use included.
 TEST_P(CliJoinTest, JoinsThePartsAsTheyAre) {
     const TJoinCase& c = GetParam();
     if (c.Checksums == std::string("sound"))
@@ -190,22 +185,145 @@ TEST_P(CliJoinTest, JoinsThePartsAsTheyAre) {
     const TCliResult r = Run(args);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, "Склеивание файла успешно завершено\n");
-    EXPECT_EQ(r.Err, c.Warns ? "Файл контрольных сумм " + ChecksumFile() +
-                                   " испорчен: строка 1: не строка контрольной суммы SHA-256; "
-                                   "части склеиваются без проверки\n"
-                             : "");
+    EXPECT_EQ(r.Err, "");
     EXPECT_EQ(ReadFile(Dir / "out/data.bin"), expected);
     EXPECT_EQ(c.Damaged, expected != Pattern(100000));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Projects, CliJoinTest,
-    ::testing::Values(TJoinCase{"WithoutChecksums", "", false, false, false},
-                      TJoinCase{"WithSoundChecksums", "sound", false, false, false},
-                      TJoinCase{"MalformedChecksumsWarn", "garbage", false, false, true},
-                      TJoinCase{"NoVerifySkipsTheWarning", "garbage", false, true, false},
-                      TJoinCase{"NoVerifyJoinsADamagedProject", "sound", true, true, false}),
+    ::testing::Values(TJoinCase{"WithoutChecksums", "", false, false},
+                      TJoinCase{"WithSoundChecksums", "sound", false, false},
+                      TJoinCase{"NoVerifyJoinsDespiteMalformedChecksums", "garbage", false, true},
+                      TJoinCase{"NoVerifyJoinsADamagedProject", "sound", true, true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A checksum file that is there but cannot be used: verify fails naming why, splice refuses
+// (whatever --force says) and writes nothing, splice --no-verify joins.
+struct THostileChecksums {
+    const char* Name;
+    std::function<void(const fs::path& ChecksumFile)> Make;
+    const char* What; // after the file's name in the reason
+};
+
+void PrintTo(const THostileChecksums& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class CliHostileChecksumsTest : public CliVerifyTest,
+                                public ::testing::WithParamInterface<THostileChecksums> {
+protected:
+    void SetUp() override {
+        WriteChecksums();
+        GetParam().Make(ChecksumFile());
+    }
+    std::string Refusal() const {
+        return "Проверить части нельзя: файл контрольных сумм " + ChecksumFile() + GetParam().What;
+    }
+};
+
+TEST_P(CliHostileChecksumsTest, VerifyFailsNamingTheReason) {
+    const TCliResult r = Run({"verify", "proj/data.spr"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Err.starts_with(Refusal())) << r.Err;
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "one line: " << r.Err;
+    EXPECT_EQ(r.Out, "[x] " + Part(1) + "\n[x] " + Part(2) + "\n[x] " + Part(3) +
+                         "\nЧасти не проверены; на месте: 3 из 3\n");
+}
+
+TEST_P(CliHostileChecksumsTest, SpliceRefusesAndWritesNothing) {
+    fs::create_directory(Dir / "out");
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args{"splice", "proj/data.spr", "-o", "out"};
+        if (force)
+            args.push_back("-f");
+        const TCliResult r = Run(args);
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(r.Err.starts_with(Refusal())) << r.Err;
+        EXPECT_TRUE(r.Err.ends_with(". Склеить без проверки?\nОтвет «нет»: без проверки склеивает "
+                                    "только --no-verify\n"))
+            << r.Err;
+        EXPECT_EQ(Dir.Entries("out"), std::vector<std::string>{});
+    }
+}
+
+TEST_P(CliHostileChecksumsTest, SpliceWithNoVerifyJoins) {
+    fs::create_directory(Dir / "out");
+    const TCliResult r = Run({"splice", "proj/data.spr", "-o", "out", "--no-verify"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadFile(Dir / "out/data.bin"), Pattern(100000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChecksumFiles, CliHostileChecksumsTest,
+    ::testing::Values(
+        THostileChecksums{"Empty", [](const fs::path& Path) { WriteFile(Path, ""); },
+                          " испорчен: "},
+        THostileChecksums{"Garbage",
+                          [](const fs::path& Path) { WriteFile(Path, "this is not sha256sum\n"); },
+                          " испорчен: строка 1: не строка контрольной суммы SHA-256"},
+        THostileChecksums{"Fifo",
+                          [](const fs::path& Path) {
+                              fs::remove(Path);
+                              ASSERT_EQ(::mkfifo(Path.c_str(), 0600), 0);
+                          },
+                          " не читается: это именованный канал, а не обычный файл"},
+        THostileChecksums{"Directory",
+                          [](const fs::path& Path) {
+                              fs::remove(Path);
+                              fs::create_directory(Path);
+                          },
+                          " не читается: это каталог, а не обычный файл"},
+        THostileChecksums{"TooLarge",
+                          [](const fs::path& Path) {
+                              WriteFile(Path, std::string(MaxChecksumFileSize + 1, '\n'));
+                          },
+                          " испорчен: больше "},
+        THostileChecksums{"UnknownPart",
+                          [](const fs::path& Path) {
+                              WriteFile(Path, ReadFile(Path) + std::string(64, 'a') +
+                                                  "  data(part 4 of 3 ).spt\n");
+                          },
+                          " испорчен: строка 4: "},
+        THostileChecksums{"LineMissingForAPart",
+                          [](const fs::path& Path) {
+                              const std::string sums = ReadFile(Path);
+                              WriteFile(Path,
+                                        sums.substr(0, sums.rfind('\n', sums.size() - 2) + 1));
+                          },
+                          " испорчен: нет контрольной суммы части"},
+        THostileChecksums{"PointsIntoProc",
+                          [](const fs::path& Path) {
+                              fs::remove(Path);
+                              fs::create_symlink("/proc/self/mem", Path); // reading fails: EIO
+                          },
+                          " не читается: Ошибка ввода-вывода"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(CliVerifyTest, AChecksumFileNobodyMayReadStopsVerification) {
+    WriteChecksums();
+    fs::permissions(ChecksumFile(), fs::perms::none);
+    fs::permissions(Dir.Path(), fs::perms::all); // nobody reaches the project
+    fs::permissions(Dir / "proj", fs::perms::all);
+    fs::create_directory(Dir / "out");
+    fs::permissions(Dir / "out", fs::perms::all);
+    const std::string project = Dir / "proj/data.spr";
+    const std::string out = Dir / "out";
+    const std::string report = RunAsNobody([&] {
+        const TCliResult verify = RunCli({"verify", project}, out);
+        const TCliResult splice = RunCli({"splice", project, "-o", out, "-f"}, out);
+        return std::to_string(verify.ExitCode) + " " + std::to_string(splice.ExitCode) + "\n" +
+               verify.Err + splice.Err;
+    });
+    const std::string refusal = "Проверить части нельзя: файл контрольных сумм " + ChecksumFile() +
+                                " не читается: Доступ "
+                                "запрещён";
+    EXPECT_TRUE(report.starts_with("1 1\n" + refusal + "\n")) << report;
+    EXPECT_NE(report.find(refusal + ". Склеить без проверки?"), std::string::npos) << report;
+    EXPECT_EQ(Dir.Entries("out"), std::vector<std::string>{});
+}
 
 TEST_F(CliVerifyTest, SpliceTakesNoVerify) {
     fs::create_directory(Dir / "out");

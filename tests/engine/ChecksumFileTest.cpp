@@ -1,6 +1,7 @@
 #include "ChecksumFile.h"
 #include "Errors.h"
 #include "ProjectFile.h"
+#include "RunAsNobody.h"
 #include "RunProgram.h"
 #include "Sha256.h"
 #include "TestFiles.h"
@@ -133,14 +134,18 @@ INSTANTIATE_TEST_SUITE_P(
     LayoutName);
 
 TEST(ChecksumFileUnreadableTest, AFileWithoutReadPermissionIsUnreadable) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads a file whatever its permissions";
     TTempDir dir;
+    fs::permissions(dir.Path(), fs::perms(0755));
     const std::string path = ChecksumFileName(dir / "P.spr");
     WriteFile(path, "");
-    fs::permissions(path, fs::perms::none);
-    EXPECT_EQ(ReadChecksumFile(path, MakePartNames(dir / "P.spr", 2)).State,
-              TChecksumState::Unreadable);
+    fs::permissions(path, fs::perms::owner_write);
+    const std::string report = RunAsNobody([&] {
+        const TPartChecksums read = ReadChecksumFile(path, MakePartNames(dir / "P.spr", 2));
+        return std::to_string(static_cast<int>(read.State)) + " " + ChecksumFileProblem(read, path);
+    });
+    EXPECT_EQ(report, std::to_string(static_cast<int>(TChecksumState::Unreadable)) +
+                          " файл контрольных сумм " + path +
+                          " не читается: " + SystemErrorText(EACCES));
 }
 
 struct TTextCase {

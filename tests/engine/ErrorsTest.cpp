@@ -44,9 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorTextCase{"TooManyLinks", EMLINK, "Слишком много ссылок"},
         TErrorTextCase{"SymbolicLinkLoop", ELOOP, "Слишком много уровней символьных ссылок"},
         TErrorTextCase{"IsADirectory", EISDIR, "Это директория"},
-        // Any other error keeps the system's text.
-        TErrorTextCase{"Busy", EBUSY, "Device or resource busy"},
-        TErrorTextCase{"Unknown", 99999, "Unknown error 99999"}),
+        TErrorTextCase{"QuotaExceeded", EDQUOT, "Превышена дисковая квота"},
+        TErrorTextCase{"TooManyOpenFiles", EMFILE,
+                       "Слишком много открытых файлов: исчерпан предел открытых файлов процесса"},
+        TErrorTextCase{"TooManyOpenFilesInSystem", ENFILE,
+                       "Слишком много открытых файлов в системе"},
+        TErrorTextCase{"NotImplemented", ENOSYS, "Функция не реализована"},
+        TErrorTextCase{"NotSupported", EOPNOTSUPP, "Операция не поддерживается"},
+        TErrorTextCase{"NotPermitted", EPERM, "Операция не позволена"},
+        TErrorTextCase{"Busy", EBUSY, "Устройство или ресурс занято"},
+        // Any other error: a Russian text with its number, never the system's English.
+        TErrorTextCase{"Unknown", 99999, "Системная ошибка 99999"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(EInOutErrorTest, ARealFailureReadsInRussianInTheCLocale) {

@@ -415,43 +415,51 @@ TEST_F(DamagedProjectTest, WithoutVerificationJoinsAsItIs) {
     EXPECT_FALSE(splicer.DamagedPart());
 }
 
-// A checksum file that is there but of no use: a warning when the project is loaded (none
-// when verification is off), then a join without the check, even of a damaged part.
+// A checksum file that is there but of no use: nothing said when the project is loaded, a
+// join with verification on is refused before anything is written, and only with
+// verification turned off are the parts joined unchecked, even a damaged one.
 struct TUnusableChecksumsCase {
     const char* Name;
     std::function<void(const std::string& File)> Make;
-    const char* What; // after the file name in the warning
+    const char* What; // after the file name in the reason
     bool Verify;
 };
 
 class UnusableChecksumsTest : public testing::TestWithParam<TUnusableChecksumsCase> {};
 
-TEST_P(UnusableChecksumsTest, WarnsThenJoinsUnchecked) {
+TEST_P(UnusableChecksumsTest, RefusesUntilVerificationIsTurnedOff) {
     TTempDir dir;
     const std::string project = MakeProject(dir, Pattern(1000), 3);
     const std::string file = ChecksumFileName(project);
     DeleteFile(file);
     GetParam().Make(file);
     WriteFile(dir / "Мой файлBin(part 2 of 3 ).spt", Pattern(334).replace(5, 1, "!"));
+    const std::vector<std::string> before = dir.Entries();
 
     TRecordingHooks hooks;
     TFileSplicer splicer;
     splicer.SetVerify(GetParam().Verify);
     splicer.SetProjectFileName(project);
-    if (GetParam().Verify) {
-        ASSERT_EQ(hooks.Messages.size(), 1u);
-        const std::string& text = hooks.Messages[0].Text;
-        EXPECT_EQ(hooks.Messages[0].Kind, TMessageKind::Warning);
-        EXPECT_TRUE(text.starts_with("Файл контрольных сумм " + file + GetParam().What)) << text;
-        EXPECT_TRUE(text.ends_with("; части склеиваются без проверки")) << text;
-        EXPECT_GT(text.size(), file.size() + 100) << "the reason is given";
-    } else {
-        EXPECT_TRUE(hooks.Messages.empty());
-    }
+    EXPECT_TRUE(hooks.Messages.empty());
     EXPECT_FALSE(splicer.Verifies());
+    if (GetParam().Verify) {
+        const std::string problem = splicer.ChecksumProblem();
+        EXPECT_TRUE(problem.starts_with("файл контрольных сумм " + file + GetParam().What))
+            << problem;
+        EXPECT_GT(problem.size(), file.size() + 60) << "the reason is given";
+        try {
+            splicer.SpliceFile();
+            ADD_FAILURE() << "joined unchecked";
+        } catch (const EEngineError& error) {
+            EXPECT_EQ(std::string(error.what()), "Проверить части нельзя: " + problem);
+        }
+        EXPECT_EQ(dir.Entries(), before) << "nothing written, no lock left";
+        splicer.SetVerify(false);
+    }
+    EXPECT_EQ(splicer.ChecksumProblem(), "");
     ASSERT_EQ(splicer.SpliceFile(), TRunResult::Done);
     EXPECT_EQ(ReadFile(dir / "Мой файл.bin").size(), 1000u);
-    EXPECT_EQ(hooks.Messages.size(), GetParam().Verify ? 1u : 0u);
+    EXPECT_TRUE(hooks.Messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

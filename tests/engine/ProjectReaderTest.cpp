@@ -114,6 +114,15 @@ TEST(ProjectReader, RefusalsShowControlBytesEscaped) {
               "Недопустимый размер файла в файле проекта /p/p.spr: \"\\t1\"");
 }
 
+TEST(ProjectReader, AQuotedLineIsCutToAReadableLength) {
+    const std::string longName = "/" + Repeat("Ж", 2000) + ".spt";
+    EXPECT_EQ(ErrorOf([&] { ParseProject("x.bin\r\n1\r\n" + longName, "/p/p.spr"); }),
+              "Недопустимое имя файла \"/" + Repeat("Ж", 79) +
+                  "…\" в файле проекта /p/p.spr: содержит символ /");
+    EXPECT_EQ(ErrorOf([&] { ParseProject("x.bin\r\n" + Repeat("9", 100000), "/p/p.spr"); }),
+              "Недопустимый размер файла в файле проекта /p/p.spr: \"" + Repeat("9", 80) + "…\"");
+}
+
 // "Отчёт.zip" sliced on Windows into "ОтчётZip.spr": its names in Windows-1251.
 const std::string WindowsName = "\xCE\xF2\xF7\xB8\xF2";
 const std::string Utf8Name = "Отчёт";

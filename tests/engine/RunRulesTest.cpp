@@ -32,6 +32,7 @@ const TMessageKind Error = TMessageKind::Error;
 const TMessageKind Warning = TMessageKind::Warning;
 const TMessageKind Information = TMessageKind::Information;
 const TMessageKind Question = TMessageKind::Confirmation;
+const TMessageKind RiskyQuestion = TMessageKind::RiskyConfirmation;
 
 const std::string P = "/d/p.spr";
 
@@ -434,6 +435,10 @@ TEST_P(SpliceRunTest, AsksAndRefusesBeforeTheRun) {
 
     EXPECT_EQ(PrepareSpliceRun(splicer), row.Expected);
     EXPECT_EQ(hooks.Messages, Expected(row.Messages, dir.Path()));
+    // A run allowed to start never stops at the checksum file.
+    if (row.Expected == TRunStart::Go) {
+        EXPECT_EQ(splicer.ChecksumProblem(), "");
+    }
     if (row.TargetAfter)
         EXPECT_EQ(ReadFile(splicer.TargetFileName()), row.TargetAfter);
     else
@@ -449,11 +454,43 @@ void OldTarget(const TTempDir& Dir) {
 
 const TExpectedMessage ReplaceTarget{Question,
                                      "Файл {dir}out/data.bin уже существует. Заменить его?"};
+const TExpectedMessage JoinUnchecked{
+    RiskyQuestion, "Проверить части нельзя: файл контрольных сумм {dir}p.spr.sha256 испорчен: "
+                   "строка 1: не строка контрольной суммы SHA-256. Склеить без проверки?"};
+
+// A checksum file that cannot be used.
+void GarbageChecksums(const TTempDir& Dir) {
+    WriteFile(Dir / "p.spr.sha256", "garbage\n");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SpliceRunTest,
     testing::Values(
         TSpliceStart{"NoTarget", [](const TTempDir&) {}, "out", {}, TRunStart::Go, {}, nullptr},
+        TSpliceStart{"UncheckablePartsNotJoinedOnNo",
+                     GarbageChecksums,
+                     "out",
+                     {false},
+                     TRunStart::Declined,
+                     {JoinUnchecked},
+                     nullptr},
+        TSpliceStart{"UncheckablePartsJoinedUncheckedOnYes",
+                     GarbageChecksums,
+                     "out",
+                     {true},
+                     TRunStart::Go,
+                     {JoinUnchecked},
+                     nullptr},
+        TSpliceStart{"UncheckedJoinAskedBeforeReplacing",
+                     [](const TTempDir& Dir) {
+                         GarbageChecksums(Dir);
+                         OldTarget(Dir);
+                     },
+                     "out",
+                     {true, false},
+                     TRunStart::Declined,
+                     {JoinUnchecked, ReplaceTarget},
+                     "old"},
         TSpliceStart{"TargetKeptOnNo",
                      OldTarget,
                      "out",

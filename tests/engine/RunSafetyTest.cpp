@@ -9,6 +9,7 @@
 #include "StagedFile.h"
 #include "TestFiles.h"
 
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +197,30 @@ void Append(const std::string& Path, const std::string& Bytes) {
     std::ofstream(Path, std::ios::binary | std::ios::app) << Bytes;
 }
 
+// Overwrites a byte of Path in place and gives it its access and modification times back,
+// as `touch -d` would: only the status change time tells that it was written.
+void EditKeepingItsTimes(const std::string& Path) {
+    struct stat before {};
+    ASSERT_EQ(::stat(Path.c_str(), &before), 0);
+    // The status change time moves with the clock's coarse tick: wait for the next one.
+    timespec now{};
+    do
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    while (now.tv_sec < before.st_ctim.tv_sec ||
+           (now.tv_sec == before.st_ctim.tv_sec && now.tv_nsec <= before.st_ctim.tv_nsec));
+    std::fstream file(Path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(0);
+    file.put('!');
+    file.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(Path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 class ChangedSourceTest : public testing::TestWithParam<TChangeCase> {};
 
 // Whatever the change, the slice fails and leaves nothing; the size check alone misses a
@@ -228,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
                                     ::utimensat(AT_FDCWD, p.c_str(), times, 0);
                                 }},
+                    TChangeCase{"EditedInPlaceWithItsTimesRestored", 9, 3, EditKeepingItsTimes},
                     TChangeCase{"ReplacedByAnotherFile", 9, 3,
                                 [](const std::string& p) {
                                     WriteFile(p + ".new", Pattern(9));
@@ -242,6 +268,21 @@ TEST(ChangedSource, GrowingWhileBeingSlicedIsCaught) {
     slicer.SetFileName(dir / "source.bin");
     slicer.SetOnProgress([&](TFileSlicer&) { Append(dir / "source.bin", "x"); });
     EXPECT_THROW(slicer.SliceFile(), EEngineError);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
+}
+
+TEST(ChangedSource, EditedInPlaceWhileBeingSlicedWithItsTimesRestoredIsCaught) {
+    TTempDir dir;
+    WriteFile(dir / "source.bin", Pattern(4 * 8192));
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source.bin");
+    bool edited = false;
+    slicer.SetOnProgress([&](TFileSlicer&) {
+        if (!std::exchange(edited, true))
+            EditKeepingItsTimes(dir / "source.bin");
+    });
+    EXPECT_THROW(slicer.SliceFile(), EEngineError);
+    EXPECT_TRUE(edited);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
 }
 

@@ -5,7 +5,9 @@
 TRecordingHooks::TRecordingHooks() {
     FPreviousShow = SetShowMessageHook([this](const std::string& Text, TMessageKind Kind) {
         Messages.push_back({Text, Kind});
-        if (Kind != TMessageKind::Confirmation || Answers.empty())
+        const bool question =
+            Kind == TMessageKind::Confirmation || Kind == TMessageKind::RiskyConfirmation;
+        if (!question || Answers.empty())
             return false;
         const bool answer = Answers.front();
         Answers.pop_front();

@@ -24,7 +24,7 @@ public:
     TRecordingHooks& operator=(const TRecordingHooks&) = delete;
 
     std::vector<TRecordedMessage> Messages;
-    std::deque<bool> Answers;                // answers to Confirmation messages, in order
+    std::deque<bool> Answers;                // answers to questions (both kinds), in order
     std::function<void()> OnProcessMessages; // run at every ProcessMessages
     int ProcessCount = 0;
 

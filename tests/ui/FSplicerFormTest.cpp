@@ -372,20 +372,70 @@ TEST_F(FSplicerFormTest, DamagedPartIsNamedCrossedAndNothingIsJoined) {
     EXPECT_FALSE(FForm->isVisible());
 }
 
-TEST_F(FSplicerFormTest, UnusableChecksumFileWarnsOnLoadingAndTheJoinGoesOn) {
+// A checksum file that cannot be used: nothing said on loading; the splice button asks
+// whether to join unchecked, No being the default. No writes nothing; Yes joins.
+struct TUncheckedAnswer {
+    const char* Name;
+    bool Answer;
+};
+
+void PrintTo(const TUncheckedAnswer& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class FSplicerUncheckedTest : public FSplicerFormTest,
+                              public ::testing::WithParamInterface<TUncheckedAnswer> {};
+
+TEST_P(FSplicerUncheckedTest, AsksBeforeJoiningUnchecked) {
     const std::string data = Pattern(3000);
     const std::string project = WriteProject("p", data, 3);
     WriteFile("p/orig.spr.sha256", "garbage\n");
     Load(project);
-    EXPECT_EQ(User.Boxes, std::vector{Box("Файл контрольных сумм " + Path("p/orig.spr.sha256") +
-                                              " испорчен: строка 1: не строка контрольной суммы "
-                                              "SHA-256; части склеиваются без проверки",
-                                          TMessageKind::Warning)});
-    EXPECT_TRUE(Enabled("BtnSpliceFile"));
+    EXPECT_TRUE(User.Boxes.empty()) << User.Texts().front();
+    ASSERT_TRUE(Enabled("BtnSpliceFile"));
+    const std::vector<std::string> before = Dir.Entries("p");
+    User.Answers = {GetParam().Answer};
     Click(FForm.get(), "BtnSpliceFile");
-    EXPECT_EQ(User.Boxes.back(),
+
+    const TMessageBoxRequest question =
+        Box("Проверить части нельзя: файл контрольных сумм " + Path("p/orig.spr.sha256") +
+                " испорчен: строка 1: не строка контрольной суммы SHA-256. Склеить без проверки?",
+            TMessageKind::RiskyConfirmation);
+    EXPECT_TRUE(question.YesNo && question.DefaultNo);
+    ASSERT_FALSE(User.Boxes.empty());
+    EXPECT_EQ(User.Boxes.front(), question);
+    if (GetParam().Answer) {
+        EXPECT_EQ(User.Boxes.back(),
+                  Box("Склеивание файла успешно завершено", TMessageKind::Information));
+        EXPECT_TRUE(ReadFile(Path("p/orig.bin")) == data);
+    } else {
+        EXPECT_EQ(User.Boxes.size(), 1u);
+        EXPECT_EQ(Dir.Entries("p"), before);
+        EXPECT_TRUE(FForm->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FSplicerUncheckedTest,
+                         ::testing::Values(TUncheckedAnswer{"NoWritesNothing", false},
+                                           TUncheckedAnswer{"YesJoinsUnchecked", true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A Yes to joining unchecked holds for one run: the next one asks again.
+TEST_F(FSplicerFormTest, JoiningUncheckedIsAskedForEachRun) {
+    const std::string project = WriteProject("p", Pattern(300), 2);
+    WriteFile("p/orig.spr.sha256", "garbage\n");
+    Load(project);
+    User.Answers = {true};
+    Click(FForm.get(), "BtnSpliceFile");
+    ASSERT_EQ(User.Boxes.back(),
               Box("Склеивание файла успешно завершено", TMessageKind::Information));
-    EXPECT_TRUE(ReadFile(Path("p/orig.bin")) == data);
+    FForm->show();
+    Load(project);
+    User.Boxes.clear();
+    Click(FForm.get(), "BtnSpliceFile");
+    ASSERT_FALSE(User.Boxes.empty());
+    EXPECT_EQ(User.Boxes.front().Caption, "Подтверждение");
+    EXPECT_TRUE(User.Boxes.front().DefaultNo);
 }
 
 } // namespace

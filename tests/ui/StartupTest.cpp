@@ -19,12 +19,14 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,7 +126,7 @@ struct TRouteCase {
     const char* File; // in the test's directory; made by the fixture as named
     TRoute Route;
     const char* Dialog;
-    bool ErrorBox; // "Невозможно открыть файл " + path
+    const char* Reason; // "Невозможно открыть файл " + path + ": " + Reason; nullptr: no box
 };
 
 void PrintTo(const TRouteCase& Case, std::ostream* Out) {
@@ -197,8 +199,9 @@ TEST_P(StartRouteTest, OpensTheDialogForTheFile) {
         EXPECT_EQ(FOpened.Parts, 2);
         EXPECT_TRUE(FOpened.RunEnabled);
     }
-    if (c.ErrorBox)
-        EXPECT_EQ(User.Texts(), std::vector<std::string>{"Невозможно открыть файл " + file});
+    if (c.Reason)
+        EXPECT_EQ(User.Texts(),
+                  std::vector<std::string>{"Невозможно открыть файл " + file + ": " + c.Reason});
     else
         EXPECT_TRUE(User.Boxes.empty()) << User.Texts().front();
     EXPECT_EQ(FSlicerForm, nullptr);
@@ -209,13 +212,16 @@ std::vector<TRouteCase> RouteCases() {
     std::vector<TRouteCase> cases;
     for (TRoute route : {TRoute::Argument, TRoute::DropOnMainWindow}) {
         const bool drop = route == TRoute::DropOnMainWindow;
-        cases.push_back({drop ? "ProjectDropped" : "Project", "Doc.spr", route, "splicer", false});
-        cases.push_back({drop ? "FileDropped" : "File", "Doc.bin", route, "slicer", false});
-        cases.push_back({drop ? "PartDropped" : "Part", "Doc1.spt", route, "slicer", false});
         cases.push_back(
-            {drop ? "UpperCaseExtDropped" : "UpperCaseExt", "UPPER.SPR", route, "slicer", false});
-        cases.push_back({drop ? "MissingDropped" : "Missing", "gone.spr", route, "", true});
-        cases.push_back({drop ? "DirectoryDropped" : "Directory", "folder.spr", route, "", true});
+            {drop ? "ProjectDropped" : "Project", "Doc.spr", route, "splicer", nullptr});
+        cases.push_back({drop ? "FileDropped" : "File", "Doc.bin", route, "slicer", nullptr});
+        cases.push_back({drop ? "PartDropped" : "Part", "Doc1.spt", route, "slicer", nullptr});
+        cases.push_back(
+            {drop ? "UpperCaseExtDropped" : "UpperCaseExt", "UPPER.SPR", route, "slicer", nullptr});
+        cases.push_back({drop ? "MissingDropped" : "Missing", "gone.spr", route, "",
+                         "Нет такого файла или директории"});
+        cases.push_back({drop ? "DirectoryDropped" : "Directory", "folder.spr", route, "",
+                         "это каталог, а не обычный файл"});
     }
     return cases;
 }
@@ -256,6 +262,27 @@ TEST_F(FileDropTest, DropOntoSlicerChoosesTheSource) {
     // A dialog disabled during a run takes no drop.
     form.setEnabled(false);
     EXPECT_FALSE(DropOnto(&form, *FilesData({Path("first.bin")})));
+}
+
+// What is not a regular file is refused with its reason, and the source chosen stays.
+TEST_F(FileDropTest, DropOntoSlicerRefusesWhatIsNoFileSayingWhy) {
+    TFSlicerForm form(nullptr);
+    WriteFile("first.bin", Pattern(10));
+    QDir().mkpath(ToQt(Path("folder")));
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    ASSERT_TRUE(DropOnto(&form, *FilesData({Path("first.bin")})));
+    FlushEvents();
+    for (const auto& [name, reason] :
+         {std::pair{"folder", "это каталог, а не обычный файл"},
+          std::pair{"pipe", "это именованный канал, а не обычный файл"}}) {
+        User.Boxes.clear();
+        DropOnto(&form, *FilesData({Path(name)}));
+        FlushEvents();
+        EXPECT_EQ(User.Boxes,
+                  std::vector{Box("Невозможно открыть файл " + Path(name) + ": " + reason,
+                                  TMessageKind::Error)});
+        EXPECT_EQ(Text(&form, "LEdtFileName"), Path("first.bin"));
+    }
 }
 
 TEST_F(FileDropTest, DropOntoSplicerLoadsOnlyProjects) {

@@ -71,7 +71,9 @@ TMessageBoxRequest Box(const std::string& Text, TMessageKind Kind) {
     const QMessageBox::Icon icon = Kind == TMessageKind::Error         ? QMessageBox::Critical
                                    : Kind == TMessageKind::Information ? QMessageBox::Information
                                                                        : QMessageBox::Warning;
-    return {Text, std::string(MessageCaption(Kind)), icon, Kind == TMessageKind::Confirmation};
+    const bool risky = Kind == TMessageKind::RiskyConfirmation;
+    return {Text, std::string(MessageCaption(Kind)), icon,
+            Kind == TMessageKind::Confirmation || risky, risky};
 }
 
 TMessageBoxRequest ErrorReport(const std::string& Text) {
@@ -79,12 +81,13 @@ TMessageBoxRequest ErrorReport(const std::string& Text) {
 }
 
 bool operator==(const TMessageBoxRequest& A, const TMessageBoxRequest& B) {
-    return A.Text == B.Text && A.Caption == B.Caption && A.Icon == B.Icon && A.YesNo == B.YesNo;
+    return A.Text == B.Text && A.Caption == B.Caption && A.Icon == B.Icon && A.YesNo == B.YesNo &&
+           A.DefaultNo == B.DefaultNo;
 }
 
 void PrintTo(const TMessageBoxRequest& Box, std::ostream* Out) {
     *Out << "{\"" << Box.Text << "\", \"" << Box.Caption << "\", icon " << int(Box.Icon)
-         << (Box.YesNo ? ", Yes/No}" : "}");
+         << (Box.YesNo ? (Box.DefaultNo ? ", Yes/No (No default)}" : ", Yes/No}") : "}");
 }
 
 void TUiTest::TearDown() {

@@ -1,0 +1,14 @@
+#pragma once
+// What both programs set up about their own process when they start: which stop signals
+// they catch, and how many files they may hold open.
+
+// Installs Handler for Signal with Flags (sigaction's sa_flags), unless Signal was ignored
+// when the program started (nohup, a job started with "&" by a script): such a signal stays
+// ignored, as the caller set it up. Returns true when the handler was installed.
+bool CatchUnlessIgnored(int Signal, void (*Handler)(int), int Flags);
+
+// Raises the process's soft limit of open files to its hard limit, so that a run holding a
+// part of each of many hundred parts open until it names them all fits. Changes nothing when
+// the limit cannot be raised; a run that still needs more fails with the system's reason
+// ("Слишком много открытых файлов…") and leaves nothing behind.
+void RaiseOpenFileLimit();
