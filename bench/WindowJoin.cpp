@@ -127,19 +127,6 @@ private:
     int FSaved = -1;
 };
 
-// While alive the engine processes no window events, as in the companion.
-class TNoEventProcessing {
-public:
-    TNoEventProcessing()
-        : FPrevious(SetProcessMessagesHook({})) {}
-    ~TNoEventProcessing() { SetProcessMessagesHook(std::move(FPrevious)); }
-    TNoEventProcessing(const TNoEventProcessing&) = delete;
-    TNoEventProcessing& operator=(const TNoEventProcessing&) = delete;
-
-private:
-    TProcessMessagesHook FPrevious;
-};
-
 std::string Joined(const std::vector<std::string>& Lines) {
     std::string text;
     for (const std::string& line : Lines)
@@ -173,7 +160,6 @@ TTiming JoinInWindow(QWidget* Main, TWindowScripts& Scripts, const std::string& 
 // handlers stay uninstalled (Ctrl-C ends the benchmark); the run polls their flag all the same.
 TTiming JoinAsCli(const std::string& Project, const std::string& Dir) {
     const TConsoleHooks hooks(false);
-    const TNoEventProcessing noEvents;
     TFileSplicer splicer;
     splicer.SetVerify(true);
     splicer.SetProjectFileName(Project);

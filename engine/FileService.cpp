@@ -1,21 +1,17 @@
 #include "FileService.h"
 
 #include "Errors.h"
-#include "UserHooks.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <string_view>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -24,28 +20,16 @@ namespace {
 constexpr std::size_t DefaultDiskBufferSize = 256 * 1024;
 // How much a writer lets pile up in the page cache before it asks the kernel to write it out.
 constexpr std::int64_t WritebackStep = 8 << 20;
-// How often a caller waiting for the disk in Sync lets pending messages be processed.
-constexpr std::chrono::milliseconds SyncPollInterval{15};
 
 std::atomic<std::size_t> DiskBufferOverride{0};
 
-int FdataSync(int Fd) {
-    return ::fdatasync(Fd) == 0 ? 0 : errno;
-}
-
-// Forces Fd's data to the disk; 0 or the system's error. Flushing a large file can take a
-// second or more, so the wait happens on another thread while pending messages are processed
-// here (a window stays responsive).
+// Forces Fd's data to the disk; 0 or the system's error.
 int DataSync(int Fd) {
-    std::future<int> done;
-    try {
-        done = std::async(std::launch::async, FdataSync, Fd);
-    } catch (const std::system_error&) {
-        return FdataSync(Fd); // no thread to spare
-    }
-    while (done.wait_for(SyncPollInterval) != std::future_status::ready)
-        ProcessMessages();
-    return done.get();
+    int result;
+    do
+        result = ::fdatasync(Fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
 }
 
 // Raises the reason for refusing Path when something other than a regular file stands there.

@@ -98,7 +98,7 @@ public:
     // Flushes what is written and forces it to the disk; raises on failure, also for a write
     // error met earlier. A writer sends its bytes to the disk while it writes, a few megabytes
     // at a time, at the disk's pace, so that Sync waits only for the last of them, even on a
-    // slow disk. While Sync waits, pending messages are processed (ProcessMessages).
+    // slow disk. Waits on the calling thread.
     void Sync();
     // Flushes and closes; raises on failure. Does nothing when already closed.
     void Close();

@@ -116,8 +116,8 @@ void TFileSlicer::MakePartNames() {
     FPartNames = ::MakePartNames(FProjectFileName, FPartsCount);
 }
 
-TRunResult TFileSlicer::SliceFile() {
-    FCancel = false;
+TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
+    FStop = std::move(Stop);
     if (FFileName.empty())
         return TRunResult::NotDone;
     CheckOutputIsNotSource();
@@ -139,7 +139,7 @@ TRunResult TFileSlicer::SliceFile() {
     std::vector<std::string> digests;
     if (FRecoveryCount == 0) {
         const std::int64_t copied = CopyParts(source, parts, digests, mode);
-        if (FCancel)
+        if (Stopped())
             return TRunResult::Cancelled;
         CheckSourceUnchanged(source, copied);
     } else {
@@ -178,6 +178,8 @@ std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>&
     TPartHasher hasher(HashDepth);
     std::int64_t total = 0;
     for (const TFileName& partName : FPartNames) {
+        if (Stopped())
+            break;
         TStagedFile& part = Parts.emplace_back(partName, Mode);
         hasher.BeginPart();
         std::int64_t written = 0;
@@ -193,8 +195,8 @@ std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>&
             total += static_cast<std::int64_t>(count);
             sourceEnded = count < wanted;
             ReportProgress(total);
-        } while (written < FPartSize && !sourceEnded && !FCancel);
-        if (FCancel)
+        } while (written < FPartSize && !sourceEnded && !Stopped());
+        if (Stopped())
             break;
         Digests.push_back(hasher.EndPart());
         part.Finish();
@@ -214,7 +216,7 @@ bool TFileSlicer::CopyRows(TBlockFile& Source, std::deque<TStagedFile>& Parts,
     const bool done = SliceRowsWithRecovery(Source, layout, parts, recovery, Digests,
                                             [this](std::int64_t Done, std::int64_t) {
                                                 ReportProgress(Done);
-                                                return !FCancel;
+                                                return !Stopped();
                                             });
     if (!done)
         return false;
@@ -229,7 +231,6 @@ void TFileSlicer::ReportProgress(std::int64_t Copied) {
     FProgress = ProgressPercent(Copied, FFileSize);
     if (FOnProgress)
         FOnProgress(*this);
-    ProcessMessages();
 }
 
 void TFileSlicer::CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const {

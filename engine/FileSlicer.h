@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ class TStagedFile;
 // Cuts one source file into a project: the project file, PartsCount part files and the
 // parts' checksum file beside it. Runs on the caller's thread (the hashing on a second one);
 // after every block it copies, and at least once per part, it reports progress through
-// OnProgress and lets the application process pending messages, so a Cancel can arrive.
+// OnProgress (on that thread) and looks at the run's stop token.
 class TFileSlicer {
 public:
     using TProgressEvent = std::function<void(TFileSlicer& Sender)>;
@@ -70,15 +71,15 @@ public:
     // debris of killed runs is swept from the project's directory (RemoveStaleTemporaryFiles),
     // sparing the source, the outputs and the old project's files. The project stays locked for the
     // run: a second run on it fails at once.
+    // Stop may be requested from any thread: the run looks at it before every part and after
+    // every block, and ends with Cancelled.
     // NotDone: no source chosen, nothing touched. Cancelled, or an error (raised again):
     // nothing of the run is left, and what stood at the output names stays. Among the errors:
     // the project is in use by another run; the source changed since it was chosen (it is not
     // at its end after the last part, or its size, modification or status change time
     // differ); fewer bytes read from the source than its size says (a /sys file). Raises
     // before touching anything when CheckOutputIsNotSource or CheckOutputsArePlainFiles fails.
-    TRunResult SliceFile();
-    // Asks a running SliceFile to stop after the current block.
-    void Cancel() { FCancel = true; }
+    TRunResult SliceFile(std::stop_token Stop = {});
 
     const std::string& FileName() const { return FFileName; }
     const std::string& ProjectFileName() const { return FProjectFileName; }
@@ -95,10 +96,11 @@ private:
     void MakePartNames();
     TFileNameList OutputNames() const;
     // Copies the source into staged Parts and appends each finished part's digest to
-    // Digests; returns the bytes copied. Stops after the current block once cancelled.
+    // Digests; returns the bytes copied. Stops after the current block once stopped.
     std::int64_t CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
                            std::vector<std::string>& Digests, unsigned Mode);
     void ReportProgress(std::int64_t Copied);
+    bool Stopped() const { return FStop.stop_requested(); }
     void CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const;
     void WriteProjectFile(TStagedFile& Project) const;
     // Slices with recovery files; returns false when cancelled.
@@ -117,6 +119,6 @@ private:
     TFileStamp FFileStamp; // the source when it was chosen
     std::int64_t FPartSize = 0;
     int FProgress = 0;
-    bool FCancel = false;
+    std::stop_token FStop; // of the run in progress
     TProgressEvent FOnProgress;
 };

@@ -66,8 +66,8 @@ void TFileSplicer::SetOutputDir(const std::string& Dir) {
         FOutputDir = Dir.back() == '/' ? Dir : Dir + "/";
 }
 
-TRunResult TFileSplicer::SpliceFile() {
-    FCancel = false;
+TRunResult TFileSplicer::SpliceFile(std::stop_token Stop) {
+    FStop = std::move(Stop);
     FDamagedPart.reset();
     if (FProjectFileName.empty() ||
         std::find(FFilesFound.begin(), FFilesFound.end(), false) != FFilesFound.end())
@@ -90,7 +90,7 @@ TRunResult TFileSplicer::SpliceFile() {
 
     TStagedFile joined(target, TargetMode());
     CopyParts(joined.File(), target);
-    if (FCancel)
+    if (Stopped())
         return TRunResult::Cancelled;
     TOutputGuard output;
     output.Commit(joined);
@@ -151,7 +151,8 @@ void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
     bool inKernel = !hasher;
     std::int64_t total = 0;
     for (std::size_t i = 0; i < FPartNames.size(); ++i) {
-        ProcessMessages();
+        if (Stopped())
+            return;
         TBlockFile part = TBlockFile::OpenRead(FPartNames[i]);
         if (hasher)
             hasher->BeginPart();
@@ -161,7 +162,7 @@ void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
             CopyPartThroughBuffer(part, Joined, buffers, hasher ? &*hasher : nullptr, total,
                                   Target);
         part.Close();
-        if (FCancel)
+        if (Stopped())
             return;
         // The digests are those read with the project: a part changed since is caught too.
         if (hasher && hasher->EndPart() != FChecksums.Digests[i]) {
@@ -194,7 +195,7 @@ bool TFileSplicer::CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::i
         Total += static_cast<std::int64_t>(*copied);
         CheckCopied(Total, Target);
         ReportCopied(Total);
-        if (*copied == 0 || FCancel)
+        if (*copied == 0 || Stopped())
             return true;
     }
 }
@@ -215,7 +216,7 @@ void TFileSplicer::CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined,
             Hasher->Hash(buffer, count);
         Joined.WriteDirect(buffer, count);
         ReportCopied(Total);
-    } while (count == size && !FCancel);
+    } while (count == size && !Stopped());
 }
 
 void TFileSplicer::CheckCopied(std::int64_t Total, const std::string& Target) const {
@@ -227,7 +228,6 @@ void TFileSplicer::ReportCopied(std::int64_t Total) {
     FProgress = ProgressPercent(Total, FFileSize);
     if (FOnProgress)
         FOnProgress(*this);
-    ProcessMessages();
 }
 
 EEngineError TFileSplicer::SizeMismatch(const std::string& Target) const {

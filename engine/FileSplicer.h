@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 class TPartHasher;
@@ -18,7 +19,7 @@ class THashBuffers;
 // into OutputDir + FileName, checking each part against the project's checksum file when
 // there is one. Runs on the caller's thread; after every block it copies (a disk buffer's
 // worth, or a chunk the kernel copies) and at least once per part, it reports progress
-// through OnProgress and lets the application process pending messages.
+// through OnProgress (on that thread) and looks at the run's stop token.
 class TFileSplicer {
 public:
     using TProgressEvent = std::function<void(TFileSplicer& Sender)>;
@@ -41,6 +42,8 @@ public:
     // Stores the output directory, ending it with "/".
     void SetOutputDir(const std::string& Dir);
 
+    // Stop may be requested from any thread: the run looks at it before every part and after
+    // every block, and ends with Cancelled.
     // NotDone: no project, or a part flagged missing; nothing touched. Raises EEngineError
     // "Проверить части нельзя: " + ChecksumProblem(), touching nothing, when that is not
     // empty: a join with verification on never goes unchecked. Cancelled or raised:
@@ -63,7 +66,7 @@ public:
     // a part that differs stops the run with EEngineError "Файл P повреждён: контрольная
     // сумма не совпадает" (P its path) and is remembered in DamagedPart. Without
     // verification the kernel copies the bytes where it can.
-    TRunResult SpliceFile();
+    TRunResult SpliceFile(std::stop_token Stop = {});
     // Raises EEngineError when the target is the project file or one of its parts (by any
     // path), which joining would destroy. Creates and deletes nothing.
     void CheckTargetIsNotInProject() const;
@@ -80,9 +83,6 @@ public:
     // The index of the part the last SpliceFile found damaged; none after loading a project
     // and at the start of every run.
     std::optional<std::size_t> DamagedPart() const { return FDamagedPart; }
-
-    // Asks a running SpliceFile to stop after the current block.
-    void Cancel() { FCancel = true; }
 
     const std::string& ProjectFileName() const { return FProjectFileName; }
     const std::string& FileName() const { return FFileName; }
@@ -105,6 +105,7 @@ private:
     void CheckCopied(std::int64_t Total, const std::string& Target) const;
     void ReportCopied(std::int64_t Total);
     unsigned TargetMode() const;
+    bool Stopped() const { return FStop.stop_requested(); }
     EEngineError SizeMismatch(const std::string& Target) const;
 
     std::string FProjectFileName;
@@ -117,6 +118,6 @@ private:
     std::optional<std::size_t> FDamagedPart;
     int FProgress = 0;
     bool FVerify = true;
-    bool FCancel = false;
+    std::stop_token FStop; // of the run in progress
     TProgressEvent FOnProgress;
 };

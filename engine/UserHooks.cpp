@@ -9,11 +9,6 @@ TShowMessageHook& ShowHook() {
     return hook;
 }
 
-TProcessMessagesHook& ProcessHook() {
-    static TProcessMessagesHook hook;
-    return hook;
-}
-
 } // namespace
 
 std::string_view MessageCaption(TMessageKind Kind) {
@@ -35,15 +30,6 @@ TShowMessageHook SetShowMessageHook(TShowMessageHook Hook) {
     return std::exchange(ShowHook(), std::move(Hook));
 }
 
-TProcessMessagesHook SetProcessMessagesHook(TProcessMessagesHook Hook) {
-    return std::exchange(ProcessHook(), std::move(Hook));
-}
-
 bool ShowMessage(const std::string& Text, TMessageKind Kind) {
     return ShowHook() ? ShowHook()(Text, Kind) : false;
-}
-
-void ProcessMessages() {
-    if (ProcessHook())
-        ProcessHook()();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The two ways the engine reaches the user: a message box and processing of pending
-// window messages. Each program installs its own implementation (the window program one
-// over Qt, the command-line companion a console one, tests a recording one); with none
-// installed a message is dropped, a question is answered No, and processing does nothing.
+// How the engine reaches the user: a message box. Each program installs its own
+// implementation (the window program one over Qt, the command-line companion a console one,
+// tests a recording one); with none installed a message is dropped and a question is
+// answered No.
 
 #include <functional>
 #include <string>
@@ -23,13 +23,9 @@ std::string_view MessageCaption(TMessageKind Kind);
 
 // Returns true only when a Confirmation or RiskyConfirmation was answered Yes.
 using TShowMessageHook = std::function<bool(const std::string& Text, TMessageKind Kind)>;
-using TProcessMessagesHook = std::function<void()>;
 
 // Install a hook; an empty function restores the default. Returns the previous hook.
 TShowMessageHook SetShowMessageHook(TShowMessageHook Hook);
-TProcessMessagesHook SetProcessMessagesHook(TProcessMessagesHook Hook);
 
 // Shows a message box; returns true only when a question was answered Yes.
 bool ShowMessage(const std::string& Text, TMessageKind Kind);
-// Lets the application handle pending window messages.
-void ProcessMessages();

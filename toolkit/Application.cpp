@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "MessageBox.h"
+#include "Worker.h"
 
 #include <QLibraryInfo>
 
@@ -10,8 +11,6 @@
 TApplication* Application = nullptr;
 
 namespace {
-
-constexpr qint64 ProcessIntervalMs = 5;
 
 std::string ErrorText(const std::exception_ptr& Error) {
     try {
@@ -32,21 +31,20 @@ TApplication::TApplication(int& argc, char** argv)
     if (FQtTranslator.load(QStringLiteral("qtbase_ru"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&FQtTranslator);
-    FPreviousShowHook = SetShowMessageHook(&MessageDlg);
-    FPreviousProcessHook = SetProcessMessagesHook([this] { ProcessMessages(); });
+    FPreviousShowHook = SetShowMessageHook([this](const std::string& Text, TMessageKind Kind) {
+        if (OnWindowThread())
+            return MessageDlg(Text, Kind);
+        // A box asked for by a worker is shown by the window thread while the worker waits.
+        bool answer = false;
+        QMetaObject::invokeMethod(
+            this, [&] { answer = MessageDlg(Text, Kind); }, Qt::BlockingQueuedConnection);
+        return answer;
+    });
 }
 
 TApplication::~TApplication() {
     SetShowMessageHook(std::move(FPreviousShowHook));
-    SetProcessMessagesHook(std::move(FPreviousProcessHook));
     Application = nullptr;
-}
-
-void TApplication::ProcessMessages() {
-    if (FLastProcessed.isValid() && FLastProcessed.elapsed() < ProcessIntervalMs)
-        return;
-    processEvents();
-    FLastProcessed.start();
 }
 
 void TApplication::ShowException(const std::exception_ptr& Error) {

@@ -1,13 +1,12 @@
 #pragma once
-// The application object of the window program: its title, the processing of pending events
-// the engine asks for, and the default error report. While it lives it is the engine's way to
-// the user (message boxes, pending events). Also the edge every event handler runs at, where
-// an exception is reported, so that none crosses Qt's event loop.
+// The application object of the window program: its title and the default error report.
+// While it lives it is the engine's way to the user (message boxes, asked for on the window
+// thread whichever thread asks). Also the edge every event handler runs at, where an
+// exception is reported, so that none crosses Qt's event loop.
 
 #include "UserHooks.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QString>
 #include <QTranslator>
 
@@ -24,10 +23,6 @@ public:
     const QString& Title() const { return FTitle; }
     void SetTitle(const QString& Title) { FTitle = Title; }
 
-    // Handles pending events; returns at once when it last ran less than a few milliseconds
-    // ago, so the engine may call it after every block at no cost.
-    void ProcessMessages();
-
     // The default error report: a box with the error's own text, the application title as
     // caption and the error icon.
     void ShowException(const std::exception_ptr& Error);
@@ -35,9 +30,7 @@ public:
 private:
     QString FTitle;
     QTranslator FQtTranslator; // Qt's own dialogs and buttons in Russian, when installed
-    QElapsedTimer FLastProcessed;
     TShowMessageHook FPreviousShowHook;
-    TProcessMessagesHook FPreviousProcessHook;
 };
 
 // The application object while it exists; empty otherwise.

@@ -4,6 +4,6 @@
 #include <QProgressBar>
 
 // Sets Bar to Value (clamped to its range) and asks for a repaint at the next processing of
-// pending events instead of painting at once, as QProgressBar::setValue does: a long run
-// that reports often pays for one paint per processing of events, not one per report.
+// pending events instead of painting at once, as QProgressBar::setValue does: reports that
+// come in a burst pay for one paint, not one each.
 void SetProgressValue(QProgressBar* Bar, int Value);

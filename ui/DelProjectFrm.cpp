@@ -5,9 +5,11 @@
 #include "MainFrm.h"
 #include "ProjectDeletion.h"
 #include "Text.h"
+#include "Worker.h"
 #include "ui_DelProjectFrm.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 
 TDelProjectForm* DelProjectForm = nullptr;
 
@@ -47,12 +49,16 @@ void TDelProjectForm::BtnBrowsePFNameClick() {
     FUi->BtnDeletePrj->setEnabled(true);
 }
 
+// The project is deleted on a worker, the dialog disabled meanwhile.
 void TDelProjectForm::BtnDeletePrjClick() {
     const std::string project = FProjectFileName;
     TDeleteResult result{};
     std::string reason;
     try {
-        result = DeleteProject(project, reason);
+        setEnabled(false);
+        const auto enable = qScopeGuard([this] { setEnabled(true); });
+        result = RunOnWorker<TDeleteResult>(
+            [&](std::stop_token) { return DeleteProject(project, reason); }, {});
     } catch (...) {
         close();
         ShowUserMessage(DeletionFailedMessage(project));

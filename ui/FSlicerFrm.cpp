@@ -13,6 +13,7 @@
 #include "ui_FSlicerFrm.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 
 TFSlicerForm* FSlicerForm = nullptr;
@@ -61,7 +62,6 @@ TFSlicerForm::~TFSlicerForm() {
 
 void TFSlicerForm::FormCreate() {
     FSlicer = std::make_unique<TFileSlicer>();
-    FSlicer->SetOnProgress([this](TFileSlicer&) { SlicerProgress(); });
 }
 
 void TFSlicerForm::FormDestroy() {
@@ -120,15 +120,16 @@ void TFSlicerForm::BtnHelpClick() {
     ShowModalForm(SlicerHelpForm, this);
 }
 
-void TFSlicerForm::SlicerProgress() {
-    if (ReportProgress(FSlicer->Progress()))
-        FSlicer->Cancel();
-}
-
 void TFSlicerForm::BtnSliceFileClick() {
     ReportInterruption(TRunKind::Slice, [this] {
         if (PrepareSliceRun(*FSlicer) != TRunStart::Go)
             return;
-        RunWithProgressWindow(this, TRunKind::Slice, [this] { return FSlicer->SliceFile(); });
+        RunWithProgressWindow(
+            this, TRunKind::Slice, [this](const TRunProgress& OnProgress, std::stop_token Stop) {
+                FSlicer->SetOnProgress(
+                    [&OnProgress](TFileSlicer& Sender) { OnProgress(Sender.Progress()); });
+                const auto forget = qScopeGuard([this] { FSlicer->SetOnProgress({}); });
+                return FSlicer->SliceFile(std::move(Stop));
+            });
     });
 }

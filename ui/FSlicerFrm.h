@@ -30,7 +30,6 @@ private:
     void BtnBrowsePFNameClick();
     void BtnHelpClick();
     void BtnSliceFileClick();
-    void SlicerProgress();
 
     void ShowSource();
     void ShowPartsCount();

@@ -126,7 +126,6 @@ TFSplicerForm::~TFSplicerForm() {
 
 void TFSplicerForm::FormCreate() {
     FSplicer = std::make_unique<TFileSplicer>();
-    FSplicer->SetOnProgress([this](TFileSplicer&) { SplicerProgress(); });
 }
 
 void TFSplicerForm::FormDestroy() {
@@ -148,6 +147,7 @@ void TFSplicerForm::ChooseProject(const std::string& FileName) {
 }
 
 void TFSplicerForm::ShowProject() {
+    FDamagedPart.reset();
     FUi->BtnSpliceFile->setEnabled(false);
     FUi->LEdtProjectFName->setText(ToQt(FSplicer->ProjectFileName()));
     FUi->LstBoxFNameList->clear();
@@ -173,7 +173,7 @@ void TFSplicerForm::LstBoxFNameListDrawItem(QPainter* Canvas, int Index, const Q
     Canvas->fillRect(Rect, Selected ? palette.highlight() : palette.base());
     const TFilesFound& found = FSplicer->FilesFound();
     const bool ticked = Index >= 0 && std::size_t(Index) < found.size() && found[Index];
-    const bool damaged = Index >= 0 && FSplicer->DamagedPart() == std::size_t(Index);
+    const bool damaged = Index >= 0 && FDamagedPart == std::size_t(Index);
     Canvas->drawPixmap(Rect.left() + GlyphIndent, Rect.top() + GlyphIndent,
                        ImgListLstBox[damaged  ? 2
                                      : ticked ? 1
@@ -201,11 +201,6 @@ void TFSplicerForm::BtnHelpClick() {
     ShowModalForm(SplicerHelpForm, this);
 }
 
-void TFSplicerForm::SplicerProgress() {
-    if (ReportProgress(FSplicer->Progress()))
-        FSplicer->Cancel();
-}
-
 // A run stopped by a damaged part leaves the dialog open, the part crossed in the list, so
 // the user sees which one to fetch again.
 void TFSplicerForm::BtnSpliceFileClick() {
@@ -214,9 +209,18 @@ void TFSplicerForm::BtnSpliceFileClick() {
         const auto verifyAgain = qScopeGuard([this] { FSplicer->SetVerify(true); });
         if (PrepareSpliceRun(*FSplicer) != TRunStart::Go)
             return;
-        const auto showMarks = qScopeGuard([this] { FUi->LstBoxFNameList->viewport()->update(); });
+        const auto showMarks = qScopeGuard([this] {
+            FDamagedPart = FSplicer->DamagedPart();
+            FUi->LstBoxFNameList->viewport()->update();
+        });
         RunWithProgressWindow(
-            this, TRunKind::Splice, [this] { return FSplicer->SpliceFile(); },
+            this, TRunKind::Splice,
+            [this](const TRunProgress& OnProgress, std::stop_token Stop) {
+                FSplicer->SetOnProgress(
+                    [&OnProgress](TFileSplicer& Sender) { OnProgress(Sender.Progress()); });
+                const auto forget = qScopeGuard([this] { FSplicer->SetOnProgress({}); });
+                return FSplicer->SpliceFile(std::move(Stop));
+            },
             [this] { return FSplicer->DamagedPart().has_value(); });
     });
 }

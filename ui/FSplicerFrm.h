@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TFSplicerForm;
@@ -36,13 +37,15 @@ private:
     void BtnBrowseDirClick();
     void BtnHelpClick();
     void BtnSpliceFileClick();
-    void SplicerProgress();
 
     void ShowProject();
 
     std::unique_ptr<Ui::TFSplicerForm> FUi;
     std::unique_ptr<TFileSplicer> FSplicer;
     TOpenDialog OpenDlgPFName;
+    // The part the last run found damaged, as the list shows it; the splicer's own changes on
+    // the run's thread.
+    std::optional<std::size_t> FDamagedPart;
     std::array<QPixmap, 3> ImgListLstBox; // 0: empty box, 1: ticked box, 2: crossed box
 };
 

@@ -10,11 +10,14 @@
 #include "Forms.h"
 #include "MessageBox.h"
 #include "Pictures.h"
+#include "ProcessStateFrm.h"
 #include "ProjectFile.h"
 #include "SliceRun.h"
 #include "ui_MainFrm.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 TMainForm* MainForm = nullptr;
 
@@ -80,4 +83,15 @@ void TMainForm::OpenFile(const std::string& FileName) {
 
 void TMainForm::BtnCloseClick() {
     close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+    if (!ProcessStateForm) {
+        QWidget::closeEvent(Event);
+        return;
+    }
+    Event->ignore();
+    connect(ProcessStateForm, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, &QWidget::close); });
+    StopRunningRun();
 }

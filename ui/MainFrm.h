@@ -22,6 +22,10 @@ public:
     // error box and nothing opens.
     void OpenFile(const std::string& FileName);
 
+protected:
+    // While a run goes on, a close stops it and the window closes once the run has ended.
+    void closeEvent(QCloseEvent* Event) override;
+
 private:
     void BtnShowSliceFrmClick();
     void BtnShowSpliceFrmClick();

@@ -5,7 +5,7 @@
 #include "MainFrm.h"
 #include "MessageBox.h"
 #include "ProgressBar.h"
-#include "StopSignals.h"
+#include "Worker.h"
 #include "ui_ProcessStateFrm.h"
 
 #include <QCloseEvent>
@@ -14,21 +14,44 @@
 #include <QObject>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
+
+#include <chrono>
+#include <utility>
 
 TProcessStateForm* ProcessStateForm = nullptr;
 
 namespace {
 
-// Refuses every close of the window it filters: a running dialog cannot be closed by its
-// title bar while its engine works inside its click handler.
-class TRefuseClose : public QObject {
+// A few dozen repaints a second: the bar moves smoothly and the window thread stays idle.
+constexpr std::chrono::milliseconds RepaintInterval{33};
+
+TRunProgressProbe& Probe() {
+    static TRunProgressProbe probe;
+    return probe;
+}
+
+// Refuses every close of the dialog it filters while the dialog's run goes on: the close
+// stops the run instead, and the dialog closes once the run has ended.
+class TCloseStopsRun : public QObject {
+public:
+    explicit TCloseStopsRun(std::stop_source Stop)
+        : FStop(std::move(Stop)) {}
+    bool CloseAsked() const { return FCloseAsked; }
+
 protected:
     bool eventFilter(QObject*, QEvent* Event) override {
         if (Event->type() != QEvent::Close)
             return false;
         Event->ignore();
+        FCloseAsked = true;
+        FStop.request_stop();
         return true;
     }
+
+private:
+    std::stop_source FStop;
+    bool FCloseAsked = false;
 };
 
 } // namespace
@@ -53,8 +76,13 @@ TProcessStateForm::~TProcessStateForm() {
 }
 
 void TProcessStateForm::Release() {
+    FormDestroy();
     hide();
     deleteLater();
+}
+
+void TProcessStateForm::ShowProgress(int Percent) {
+    SetProgressValue(ProgressBar1, Percent);
 }
 
 void TProcessStateForm::closeEvent(QCloseEvent* Event) {
@@ -76,7 +104,7 @@ void TProcessStateForm::BtnCancelClick() {
 }
 
 bool TProcessStateForm::FormCloseQuery() {
-    FCancelRequested = true;
+    FStop.request_stop();
     return false;
 }
 
@@ -85,20 +113,54 @@ void TProcessStateForm::FormDestroy() {
         ProcessStateForm = nullptr;
 }
 
-void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<TRunResult()>& Run,
+TProgressRelay::TProgressRelay(TProcessStateForm* Form)
+    : FForm(Form) {}
+
+void TProgressRelay::Report(int Percent) {
+    if (Probe())
+        Probe()(Percent);
+    if (FLatest.exchange(Percent) == Percent)
+        return;
+    if (!FPending.exchange(true))
+        QMetaObject::invokeMethod(
+            this, [this] { Show(); }, Qt::QueuedConnection);
+}
+
+void TProgressRelay::ShowLatest() {
+    FShown = FLatest.load();
+    FForm->ShowProgress(FShown);
+}
+
+// Shows the latest report and keeps the repaint slot taken for RepaintInterval: the reports
+// made meanwhile queue nothing.
+void TProgressRelay::Show() {
+    ShowLatest();
+    QTimer::singleShot(RepaintInterval, this, [this] { RepaintSlotOver(); });
+}
+
+void TProgressRelay::RepaintSlotOver() {
+    FPending.store(false);
+    // A report made while the slot was taken is shown now; one made after the store above
+    // queues its own Show, and the exchange lets only one of the two through.
+    if (FLatest.load() != FShown && !FPending.exchange(true))
+        Show();
+}
+
+void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
                            const std::function<bool()>& KeepOpen) {
     if (!ProcessStateForm)
         ProcessStateForm = new TProcessStateForm(Dialog); // owned by Dialog
-    TRefuseClose refuseClose;
-    Dialog->installEventFilter(&refuseClose);
-    const auto finish = qScopeGuard([Dialog, &refuseClose, &KeepOpen] {
-        Dialog->removeEventFilter(&refuseClose);
+    const std::stop_source stop = ProcessStateForm->StopSource();
+    TCloseStopsRun closeStopsRun(stop);
+    Dialog->installEventFilter(&closeStopsRun);
+    const auto finish = qScopeGuard([Dialog, &closeStopsRun, &KeepOpen] {
+        Dialog->removeEventFilter(&closeStopsRun);
         if (ProcessStateForm)
             ProcessStateForm->Release();
         Dialog->setEnabled(true);
         Dialog->raise();
         Dialog->activateWindow();
-        if (!KeepOpen || !KeepOpen())
+        if (closeStopsRun.CloseAsked() || !KeepOpen || !KeepOpen())
             Dialog->close();
     });
     Dialog->setEnabled(false);
@@ -107,7 +169,13 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<T
     ProcessStateForm->setEnabled(true);
     ProcessStateForm->Label1->setText(QString::fromStdString(RunLabel(Kind)));
     ProcessStateForm->show();
-    const TRunResult result = Run();
+    TProgressRelay relay(ProcessStateForm);
+    const TRunResult result = RunOnWorker<TRunResult>(
+        [&Run, &relay](std::stop_token Stop) {
+            return Run([&relay](int Percent) { relay.Report(Percent); }, std::move(Stop));
+        },
+        stop);
+    relay.ShowLatest();
     // The result box is shown over the progress window, which the window manager then keeps
     // above the dialog that owns both.
     const TMessageBoxOwner boxOwner(ProcessStateForm);
@@ -116,11 +184,13 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const std::function<T
     ShowUserMessage(RunResultMessage(Kind, result));
 }
 
-bool ReportProgress(int Percent) {
-    if (!ProcessStateForm)
-        return StopSignalArrived();
-    SetProgressValue(ProcessStateForm->ProgressBar1, Percent);
-    return ProcessStateForm->FCancelRequested || StopSignalArrived();
+void StopRunningRun() {
+    if (ProcessStateForm)
+        ProcessStateForm->StopSource().request_stop();
+}
+
+TRunProgressProbe SetRunProgressProbe(TRunProgressProbe Probe_) {
+    return std::exchange(Probe(), std::move(Probe_));
 }
 
 void ReportInterruption(TRunKind Kind, const std::function<void()>& Handler) {

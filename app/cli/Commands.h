@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 // Cuts Options.Path into a project (Options.PartsCount, Options.ProjectFileName). An
@@ -53,11 +54,12 @@ int NotStartedStatus(TRunKind Kind, TRunStart Start);
 int ReportingErrors(const TUserMessage& Failure, const std::function<int()>& Steps);
 
 // Takes a run of Kind through the steps before it that both programs share (Prepare, e.g.
-// PrepareSliceRun), then runs (Engine.*Start)() under a TRunMonitor: the progress bar on a
-// terminal, and a stop signal passed on as the engine's Cancel. Reports every outcome and
-// returns its exit status.
+// PrepareSliceRun), then runs (Engine.*Start)(Stop) on this thread under a TRunMonitor: the
+// progress bar on a terminal, and a stop signal passed on as the run's stop token. Reports
+// every outcome and returns its exit status.
 template <class TEngine, class TPrepare>
-int RunPrepared(TRunKind Kind, TEngine& Engine, TPrepare Prepare, TRunResult (TEngine::*Start)()) {
+int RunPrepared(TRunKind Kind, TEngine& Engine, TPrepare Prepare,
+                TRunResult (TEngine::*Start)(std::stop_token)) {
     return ReportingErrors(RunInterruptedMessage(Kind), [&] {
         const TRunStart start = Prepare(Engine);
         if (start != TRunStart::Go)
@@ -65,11 +67,12 @@ int RunPrepared(TRunKind Kind, TEngine& Engine, TPrepare Prepare, TRunResult (TE
         if (StopRequested())
             return ReportRunResult(Kind, TRunResult::Cancelled);
         TRunMonitor monitor(Engine.FileSize());
-        Engine.SetOnProgress([&monitor](TEngine& Sender) {
+        std::stop_source stop;
+        Engine.SetOnProgress([&monitor, &stop](TEngine& Sender) {
             if (monitor.Progress(Sender.Progress()))
-                Sender.Cancel();
+                stop.request_stop();
         });
-        const TRunResult result = (Engine.*Start)();
+        const TRunResult result = (Engine.*Start)(stop.get_token());
         monitor.Finish();
         return ReportRunResult(Kind, result);
     });

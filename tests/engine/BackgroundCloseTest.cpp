@@ -75,8 +75,9 @@ int StopAfterTheFirstBlock(const TTempDir& Dir) {
     slicer.SetFileName(Dir / "new.bin");
     slicer.SetPartsCount(3);
     slicer.SetProjectFileName(Dir / "p.spr");
-    slicer.SetOnProgress([](TFileSlicer& Sender) { Sender.Cancel(); });
-    const TRunResult result = slicer.SliceFile();
+    std::stop_source stop;
+    slicer.SetOnProgress([&stop](TFileSlicer&) { stop.request_stop(); });
+    const TRunResult result = slicer.SliceFile(stop.get_token());
     SetDiskBufferSize(0);
     EXPECT_EQ(result, TRunResult::Cancelled);
     return 1; // the unfinished first part

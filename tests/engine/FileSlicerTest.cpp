@@ -6,16 +6,19 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <stop_token>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 // Slices Bytes, stored as dir/"source.bin", into Parts parts.
-TRunResult Slice(const TTempDir& Dir, const std::string& Bytes, int Parts, TFileSlicer& Slicer) {
+TRunResult Slice(const TTempDir& Dir, const std::string& Bytes, int Parts, TFileSlicer& Slicer,
+                 std::stop_token Stop = {}) {
     WriteFile(Dir / "source.bin", Bytes);
     Slicer.SetFileName(Dir / "source.bin");
     Slicer.SetPartsCount(Parts);
-    return Slicer.SliceFile();
+    return Slicer.SliceFile(std::move(Stop));
 }
 
 struct TSliceCase {
@@ -61,7 +64,6 @@ TEST_P(SliceFileTest, CutsTheSourceIntoOrderedParts) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 100);
     EXPECT_TRUE(hooks.Messages.empty());
-    EXPECT_GE(hooks.ProcessCount, static_cast<int>(progress.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,8 +133,8 @@ TEST(FileSlicer, WithoutASourceDoesNothing) {
 
 struct TStopCase {
     const char* Name;
-    std::size_t DiskBuffer;   // 0: the default
-    bool FromPendingMessages; // the stop comes while pending messages are processed
+    std::size_t DiskBuffer; // 0: the default
+    bool FromAnotherThread; // the stop is requested by another thread, as a window's Cancel
 };
 
 class SliceStopTest : public testing::TestWithParam<TStopCase> {
@@ -149,16 +151,17 @@ TEST_P(SliceStopTest, DuringPartTwoLeavesNothing) {
     TRecordingHooks hooks;
     TFileSlicer slicer;
     std::vector<int> progress;
+    std::stop_source stop;
     slicer.SetOnProgress([&](TFileSlicer& s) {
         progress.push_back(s.Progress());
-        if (!c.FromPendingMessages && s.Progress() > 34)
-            s.Cancel();
+        if (s.Progress() <= 34 || stop.stop_requested())
+            return;
+        if (c.FromAnotherThread)
+            std::thread([&stop] { stop.request_stop(); }).join();
+        else
+            stop.request_stop();
     });
-    hooks.OnProcessMessages = [&] {
-        if (c.FromPendingMessages && slicer.Progress() > 34)
-            slicer.Cancel();
-    };
-    EXPECT_EQ(Slice(dir, Pattern(3 << 20), 3, slicer), TRunResult::Cancelled);
+    EXPECT_EQ(Slice(dir, Pattern(3 << 20), 3, slicer, stop.get_token()), TRunResult::Cancelled);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
     ASSERT_FALSE(progress.empty());
     EXPECT_GT(progress.back(), 34);
@@ -170,7 +173,7 @@ TEST_P(SliceStopTest, DuringPartTwoLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(Stops, SliceStopTest,
                          testing::Values(TStopCase{"DefaultBlocks", 0, false},
                                          TStopCase{"SmallOddBlocks", 4099, false},
-                                         TStopCase{"FromPendingMessages", 0, true}),
+                                         TStopCase{"FromAnotherThread", 0, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(FileSlicer, RefusesToWriteOverItsSource) {

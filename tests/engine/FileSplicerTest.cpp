@@ -225,14 +225,15 @@ TEST_P(FailedSpliceTest, StopDuringThePartTwoKeepsTheOldTarget) {
     Load();
     std::vector<int> progress;
     int afterStop = 0;
+    std::stop_source stop;
     splicer.SetOnProgress([&](TFileSplicer& s) {
         if (!progress.empty() && progress.back() > 33)
             ++afterStop;
         progress.push_back(s.Progress());
         if (s.Progress() > 33) // past part 1
-            s.Cancel();
+            stop.request_stop();
     });
-    EXPECT_EQ(splicer.SpliceFile(), TRunResult::Cancelled);
+    EXPECT_EQ(splicer.SpliceFile(stop.get_token()), TRunResult::Cancelled);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(afterStop, 0);
     EXPECT_LE(progress.back(), 67) << "stopped before part 3";

@@ -345,17 +345,18 @@ TEST_P(SliceReplacementTest, OldProjectGoesOnlyOnceTheNewOneIsComplete) {
     TRecordingHooks hooks;
     hooks.Answers = {true};
     ASSERT_EQ(PrepareSliceRun(slicer), TRunStart::Go);
-    slicer.SetOnProgress([&dir, &row](TFileSlicer& Sender) {
+    std::stop_source stop;
+    slicer.SetOnProgress([&dir, &row, &stop](TFileSlicer&) {
         if (row.Expected == TRunResult::Cancelled)
-            Sender.Cancel();
+            stop.request_stop();
         if (row.Expected == TRunResult::NotDone) // the source changes: the run fails
             WriteFile(dir / "data.bin", Pattern(11));
     });
 
     if (row.Expected == TRunResult::NotDone) {
-        EXPECT_THROW(slicer.SliceFile(), EEngineError);
+        EXPECT_THROW(slicer.SliceFile(stop.get_token()), EEngineError);
     } else {
-        EXPECT_EQ(slicer.SliceFile(), row.Expected);
+        EXPECT_EQ(slicer.SliceFile(stop.get_token()), row.Expected);
     }
     WaitForBackgroundCloses();
     EXPECT_EQ(dir.Entries(), row.Left);

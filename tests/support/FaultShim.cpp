@@ -20,7 +20,16 @@
 //                         that keeps no permission bits (ENOSYS on some FUSE mounts)
 //   FSHIM_LOG=PATH        appends "fdatasync INODE", "rename TO" / "linkat TO" and
 //                         "copy_file_range COUNT" lines for each successful call, in the
-//                         order they happen
+//                         order they happen, and "hold NAME" when a call is held (below)
+//   FSHIM_HOLD_FDATASYNC=FIFO, FSHIM_HOLD_WRITE=FIFO, FSHIM_HOLD_COPY_RANGE=FIFO
+//                         while a FIFO stands at that path, each fdatasync, write to a
+//                         regular file, or copy_file_range made by any thread but the
+//                         process's first reads one byte from it before the real call: the
+//                         test holds the call until it writes a byte (keep the FIFO open for
+//                         writing while it stands, so that the open does not wait)
+//   FSHIM_WRITE_RATE=N    a write to a regular file or a copy_file_range by any thread but
+//                         the process's first takes at least its size / N seconds, as on a
+//                         disk that moves N bytes a second
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -31,6 +40,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +86,42 @@ bool NamingFails() {
     return true;
 }
 
+bool OnFirstThread() {
+    return ::gettid() == ::getpid();
+}
+
+// Waits for one byte on the FIFO named by the setting Name, if one stands there, unless on
+// the process's first thread.
+void Hold(const char* Name, const char* Call) {
+    const char* fifo = std::getenv(Name);
+    if (!fifo || OnFirstThread())
+        return;
+    struct stat st {};
+    if (::stat(fifo, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return;
+    static auto* realOpen = Next<int(const char*, int, ...)>("open");
+    static auto* realClose = Next<int(int)>("close");
+    const int fd = realOpen(fifo, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    Log(std::string("hold ") + Call);
+    char byte;
+    while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+    realClose(fd);
+}
+
+// Sleeps as long as Count bytes take at FSHIM_WRITE_RATE bytes a second.
+void Slow(std::size_t Count) {
+    const long rate = Setting("FSHIM_WRITE_RATE");
+    if (rate <= 0 || OnFirstThread())
+        return;
+    const long long ns = static_cast<long long>(Count) * 1000000000LL / rate;
+    timespec delay{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+    while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    }
+}
+
 int OpenWith(int (*Real)(const char*, int, ...), const char* Path, int Flags, mode_t Mode) {
     if ((Flags & O_TMPFILE) == O_TMPFILE && Setting("FSHIM_NO_TMPFILE")) {
         errno = EOPNOTSUPP;
@@ -115,6 +161,10 @@ ssize_t write(int Fd, const void* Buffer, size_t Count) {
     const long most = Setting("FSHIM_WRITE_MAX");
     if (most > 0 && Count > static_cast<size_t>(most) && IsRegular(Fd))
         Count = static_cast<size_t>(most);
+    if (IsRegular(Fd)) {
+        Hold("FSHIM_HOLD_WRITE", "write");
+        Slow(Count);
+    }
     return real(Fd, Buffer, Count);
 }
 
@@ -137,6 +187,7 @@ int fdatasync(int Fd) {
         errno = EIO;
         return -1;
     }
+    Hold("FSHIM_HOLD_FDATASYNC", "fdatasync");
     const int result = real(Fd);
     struct stat st {};
     if (result == 0 && ::fstat(Fd, &st) == 0)
@@ -204,7 +255,10 @@ ssize_t copy_file_range(int In, off64_t* InOffset, int Out, off64_t* OutOffset, 
     }
     if (Setting("FSHIM_COPY_RANGE_NOTHING"))
         return 0;
+    Hold("FSHIM_HOLD_COPY_RANGE", "copy_file_range");
     const ssize_t result = real(In, InOffset, Out, OutOffset, Count, Flags);
+    if (result > 0)
+        Slow(static_cast<std::size_t>(result));
     if (result > 0)
         Log("copy_file_range " + std::to_string(result));
     return result;

@@ -13,14 +13,8 @@ TRecordingHooks::TRecordingHooks() {
         Answers.pop_front();
         return answer;
     });
-    FPreviousProcess = SetProcessMessagesHook([this] {
-        ++ProcessCount;
-        if (OnProcessMessages)
-            OnProcessMessages();
-    });
 }
 
 TRecordingHooks::~TRecordingHooks() {
     SetShowMessageHook(std::move(FPreviousShow));
-    SetProcessMessagesHook(std::move(FPreviousProcess));
 }

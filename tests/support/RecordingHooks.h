@@ -1,7 +1,7 @@
 #pragma once
 // A recording implementation of the user hooks, for tests: installed while the object
 // lives, it records every message, answers questions from a script (No when the script is
-// empty), and runs an optional action at each processing of pending messages.
+// empty).
 
 #include "UserHooks.h"
 
@@ -24,11 +24,8 @@ public:
     TRecordingHooks& operator=(const TRecordingHooks&) = delete;
 
     std::vector<TRecordedMessage> Messages;
-    std::deque<bool> Answers;                // answers to questions (both kinds), in order
-    std::function<void()> OnProcessMessages; // run at every ProcessMessages
-    int ProcessCount = 0;
+    std::deque<bool> Answers; // answers to questions (both kinds), in order
 
 private:
     TShowMessageHook FPreviousShow;
-    TProcessMessagesHook FPreviousProcess;
 };

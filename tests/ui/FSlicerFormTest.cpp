@@ -202,8 +202,8 @@ TEST_F(FSlicerFormTest, AStoppedRunReportsBeforeItsOutputIsFreed) {
     {
         const TBackgroundClosePause pause;
         // Stop once the first part is copied.
-        TOnProcessMessages onProcess([&] {
-            if (ProcessStateForm && ProcessStateForm->ProgressBar1->value() > 0)
+        TOnRunProgress onProgress([&](int Percent) {
+            if (ProcessStateForm && Percent > 0)
                 Click(ProcessStateForm, "BtnCancel");
         });
         Click(FForm.get(), "BtnSliceFile");
@@ -254,8 +254,8 @@ TEST_F(FSlicerFormTest, CancelDuringTheCopyStopsOnceAndLeavesNothing) {
     Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
     QPointer<TProcessStateForm> progress;
     // Stops once the first block is copied: the bar has moved.
-    TOnProcessMessages onProcess([&] {
-        if (progress || !ProcessStateForm || ProcessStateForm->ProgressBar1->value() == 0)
+    TOnRunProgress onProgress([&](int Percent) {
+        if (progress || !ProcessStateForm || Percent == 0)
             return;
         progress = ProcessStateForm;
         EXPECT_TRUE(progress->isVisible());
@@ -287,7 +287,7 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
     mainForm.show();
     const std::string source = WriteFile("data.bin", Pattern(30000));
     const std::string blocker = Path("dataBin(part 2 of 2 ).spt");
-    TOnProcessMessages onProcess([&] { QDir().mkpath(ToQt(blocker)); });
+    TOnRunProgress onProgress([&](int) { QDir().mkpath(ToQt(blocker)); });
 
     QMetaObject::invokeMethod(
         &mainForm,
@@ -326,6 +326,38 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
     Click(&mainForm, "BtnShowSliceFrm");
     EXPECT_TRUE(reopened);
     EXPECT_TRUE(mainForm.isEnabled());
+}
+
+// Closing the main window while a run goes on stops the run; the window closes once the run
+// has ended and reported.
+TEST_F(FSlicerFormTest, ClosingTheMainWindowDuringARunStopsItThenCloses) {
+    FForm.reset();
+    TMainForm mainForm;
+    MainForm = &mainForm;
+    mainForm.show();
+    const std::string source = WriteFile("data.bin", Pattern(3 << 20));
+    bool refused = false;
+    TOnRunProgress onProgress([&](int) {
+        if (!refused && mainForm.isVisible())
+            refused = !mainForm.close();
+    });
+    QMetaObject::invokeMethod(
+        &mainForm,
+        [&] {
+            ASSERT_NE(FSlicerForm, nullptr);
+            User.Files.push_back(source);
+            Click(FSlicerForm, "BtnBrowseFile");
+            Click(FSlicerForm, "BtnSliceFile");
+        },
+        Qt::QueuedConnection);
+    Click(&mainForm, "BtnShowSliceFrm");
+
+    EXPECT_TRUE(refused) << "the close waits for the run";
+    EXPECT_EQ(User.Boxes,
+              std::vector{Box("Разделение файла прервано пользователем", TMessageKind::Warning)});
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
+    EXPECT_TRUE(QTest::qWaitFor([&mainForm] { return !mainForm.isVisible(); }));
+    MainForm = nullptr;
 }
 
 } // namespace

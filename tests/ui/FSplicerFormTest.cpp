@@ -286,9 +286,9 @@ TEST_P(FSplicerStopTest, CancelLeavesNoFileAndAnOldTargetUntouched) {
     }
     const std::vector<std::string> before = Dir.Entries("p");
     QPointer<TProcessStateForm> progress;
-    TOnProcessMessages onProcess([&] {
+    TOnRunProgress onProgress([&](int Percent) {
         // Once, as soon as part 1 is copied.
-        if (progress || !ProcessStateForm || ProcessStateForm->ProgressBar1->value() <= 33)
+        if (progress || !ProcessStateForm || Percent <= 33)
             return;
         progress = ProcessStateForm;
         EXPECT_EQ(progress->Label1->text(), QStringLiteral("Склеивание файла"));
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Target, FSplicerStopTest, ::testing::Values(false, true
 
 TEST_F(FSplicerFormTest, PartVanishingDuringTheRunIsReportedTwiceAndLeavesNothing) {
     Load(WriteProject("p", Pattern(100000), 3));
-    TOnProcessMessages onProcess([&] { ::unlink(Path("p/orig3.spt").c_str()); });
+    TOnRunProgress onProgress([&](int) { ::unlink(Path("p/orig3.spt").c_str()); });
     Click(FForm.get(), "BtnSpliceFile");
 
     ASSERT_EQ(User.Boxes.size(), 2u);

@@ -232,8 +232,8 @@ TEST_F(RunWindowsTest, EscapeInTheProgressWindowStopsTheRun) {
     Click(&form, "BtnBrowseFile");
     bool pressed = false;
     // Escape once the first block is copied: the bar has moved.
-    TOnProcessMessages onProcess([&] {
-        if (!pressed && ProcessStateForm && ProcessStateForm->ProgressBar1->value() > 0) {
+    TOnRunProgress onProgress([&](int Percent) {
+        if (!pressed && ProcessStateForm && Percent > 0) {
             pressed = true;
             QTest::keyClick(ProcessStateForm, Qt::Key_Escape);
         }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,15 +45,15 @@ TEST_F(ProcessStateFormTest, ProgressSchedulesARepaintOfTheBarInsteadOfPaintingA
     TPaintRecorder recorder(form.ProgressBar1);
     for (const int percent : {1, 40, 250, -5, 100}) {
         recorder.Painted.clear();
-        EXPECT_FALSE(ReportProgress(percent));
+        form.ShowProgress(percent);
         const int shown = std::clamp(percent, 0, 100);
         EXPECT_EQ(form.ProgressBar1->value(), shown) << percent;
         EXPECT_EQ(recorder.Painted, std::vector<int>{}) << "painted inside the call: " << percent;
-        FlushEvents(); // as the engine's processing of pending events between blocks does
+        FlushEvents(); // as the window thread's event loop does while the run's worker goes on
         EXPECT_EQ(recorder.Painted, std::vector<int>{shown}) << percent;
     }
     recorder.Painted.clear();
-    EXPECT_FALSE(ReportProgress(100)); // unchanged: nothing to draw
+    form.ShowProgress(100); // unchanged: nothing to draw
     FlushEvents();
     EXPECT_EQ(recorder.Painted, std::vector<int>{});
     EXPECT_TRUE(form.ProgressBar1->updatesEnabled());
@@ -63,15 +64,15 @@ TEST_F(ProcessStateFormTest, RefusesEveryCloseAndOnlyRaisesTheStopFlag) {
     QPointer<TProcessStateForm> form = ProcessStateForm;
     form->show();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Tovrin File Slicer"));
-    EXPECT_FALSE(form->FCancelRequested);
-    EXPECT_FALSE(ReportProgress(40));
+    EXPECT_FALSE(form->StopRequested());
+    form->ShowProgress(40);
     EXPECT_EQ(form->ProgressBar1->value(), 40);
 
     Click(form, "BtnCancel");
     Click(form, "BtnCancel");
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->FCancelRequested);
-    EXPECT_TRUE(ReportProgress(100));
+    EXPECT_TRUE(form->StopRequested());
+    EXPECT_TRUE(form->StopSource().get_token().stop_requested()); // what the run is handed
 
     EXPECT_FALSE(form->close()); // the title bar's close button
     EXPECT_TRUE(form->isVisible());
@@ -89,7 +90,7 @@ TEST_F(ProcessStateFormTest, EnterOnTheFocusedCancelButtonRequestsTheStop) {
     ASSERT_NE(cancel, nullptr);
     cancel->setFocus();
     QTest::keyClick(cancel, Qt::Key_Return);
-    EXPECT_TRUE(form.FCancelRequested);
+    EXPECT_TRUE(form.StopRequested());
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -97,8 +98,37 @@ TEST_F(ProcessStateFormTest, ClosingThroughTheTitleBarAloneRequestsTheStop) {
     TProcessStateForm form(nullptr);
     form.show();
     EXPECT_FALSE(form.close());
-    EXPECT_TRUE(form.FCancelRequested);
+    EXPECT_TRUE(form.StopRequested());
     EXPECT_TRUE(form.isVisible());
+}
+
+// A worker's reports reach the bar as queued calls: a burst of them costs one repaint, of
+// the latest value, and nothing is painted on the worker's thread.
+TEST_F(ProcessStateFormTest, ReportsFromAWorkerAreCoalescedIntoOneRepaintOfTheLatest) {
+    TProcessStateForm form(nullptr);
+    form.show();
+    FlushEvents();
+    TPaintRecorder recorder(form.ProgressBar1);
+    {
+        TProgressRelay relay(&form);
+        std::thread([&relay] {
+            for (int percent = 0; percent <= 100; ++percent)
+                relay.Report(percent);
+        }).join();
+        EXPECT_EQ(form.ProgressBar1->value(), 0) << "set on the worker's thread";
+        FlushEvents();
+        EXPECT_EQ(form.ProgressBar1->value(), 100);
+        FlushEvents();
+        EXPECT_EQ(recorder.Painted, std::vector<int>{100});
+
+        // A report made while the repaint slot is taken is shown once the slot is over.
+        recorder.Painted.clear();
+        std::thread([&relay] { relay.Report(40); }).join();
+        EXPECT_TRUE(QTest::qWaitFor([&form] { return form.ProgressBar1->value() == 40; }));
+        FlushEvents();
+        EXPECT_EQ(recorder.Painted, std::vector<int>{40});
+    }
+    FlushEvents(); // a relay gone takes its pending calls with it
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "FileDialogs.h"
 #include "Forms.h"
 #include "MessageBox.h"
+#include "Worker.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
@@ -122,15 +125,33 @@ TEST_F(ToolkitTest, EngineMessagesGoThroughTheApplicationsBoxes) {
                                        Box("Файл /a не найден", TMessageKind::Error)}));
 }
 
-TEST_F(ToolkitTest, EngineProcessingOfPendingEventsHandlesThem) {
-    bool handled = false;
+// The work runs on another thread and waits for an event the window thread must handle
+// meanwhile; a box it asks for is shown by the window thread; its error comes back here.
+TEST_F(ToolkitTest, WorkRunsOffTheWindowThreadWhileItsEventsAreHandled) {
+    std::promise<void> handled;
     QMetaObject::invokeMethod(
-        Application, [&] { handled = true; }, Qt::QueuedConnection);
-    // Calls within a few milliseconds of each other return at once; keep asking until the
-    // processing runs (no sleeping, no deadline of our own).
-    for (long i = 0; i < 1'000'000'000L && !handled; ++i)
-        ProcessMessages();
-    EXPECT_TRUE(handled);
+        Application, [&] { handled.set_value(); }, Qt::QueuedConnection);
+    bool boxOnWindowThread = false;
+    TMessageBoxScript user = SetMessageBoxScript({});
+    SetMessageBoxScript([&](const TMessageBoxRequest& Request) {
+        boxOnWindowThread = OnWindowThread();
+        return user(Request);
+    });
+    User.Answers = {true};
+    const auto work = [&](std::stop_token Stop) {
+        EXPECT_FALSE(OnWindowThread());
+        EXPECT_EQ(handled.get_future().wait_for(std::chrono::minutes(1)),
+                  std::future_status::ready);
+        EXPECT_FALSE(Stop.stop_requested());
+        return ShowMessage("Заменить?", TMessageKind::Confirmation);
+    };
+    EXPECT_TRUE(RunOnWorker<bool>(work, {}));
+    SetMessageBoxScript(std::move(user));
+    EXPECT_TRUE(boxOnWindowThread);
+    EXPECT_EQ(User.Boxes, std::vector{Box("Заменить?", TMessageKind::Confirmation)});
+
+    EXPECT_THROW(RunOnWorker([](std::stop_token) { throw std::runtime_error("нет места"); }, {}),
+                 std::runtime_error);
 }
 
 // Runs Steps on the first modal dialog of type T that opens, from the event loop it runs.

@@ -54,17 +54,15 @@ std::vector<std::string> TScriptedUser::Texts() const {
     return texts;
 }
 
-TOnProcessMessages::TOnProcessMessages(std::function<void()> Action) {
-    FPrevious = SetProcessMessagesHook(nullptr);
-    SetProcessMessagesHook([Action = std::move(Action), Next = FPrevious] {
-        Action();
-        if (Next)
-            Next();
+TOnRunProgress::TOnRunProgress(std::function<void(int Percent)> Action) {
+    FPrevious = SetRunProgressProbe([Action = std::move(Action)](int Percent) {
+        QMetaObject::invokeMethod(
+            qApp, [&] { Action(Percent); }, Qt::BlockingQueuedConnection);
     });
 }
 
-TOnProcessMessages::~TOnProcessMessages() {
-    SetProcessMessagesHook(std::move(FPrevious));
+TOnRunProgress::~TOnRunProgress() {
+    SetRunProgressProbe(std::move(FPrevious));
 }
 
 TMessageBoxRequest Box(const std::string& Text, TMessageKind Kind) {

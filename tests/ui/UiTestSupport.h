@@ -4,6 +4,7 @@
 
 #include "FileDialogs.h"
 #include "MessageBox.h"
+#include "ProcessStateFrm.h"
 #include "TestFiles.h"
 #include "UserHooks.h"
 
@@ -44,17 +45,18 @@ private:
     TSelectDirectoryScript FPreviousFolder;
 };
 
-// Runs Action at every processing of pending events the engine asks for, then the
-// application's own processing; restores the previous hook when it goes.
-class TOnProcessMessages {
+// Runs Action on the window thread at every progress report of a run under the progress
+// window, with the report's percentage, while the run's worker waits for it to return;
+// restores the previous probe when it goes.
+class TOnRunProgress {
 public:
-    explicit TOnProcessMessages(std::function<void()> Action);
-    ~TOnProcessMessages();
-    TOnProcessMessages(const TOnProcessMessages&) = delete;
-    TOnProcessMessages& operator=(const TOnProcessMessages&) = delete;
+    explicit TOnRunProgress(std::function<void(int Percent)> Action);
+    ~TOnRunProgress();
+    TOnRunProgress(const TOnRunProgress&) = delete;
+    TOnRunProgress& operator=(const TOnRunProgress&) = delete;
 
 private:
-    TProcessMessagesHook FPrevious;
+    TRunProgressProbe FPrevious;
 };
 
 // A box as the tests expect it.

@@ -1,8 +1,9 @@
 // The window program as the stop-signal test drives it: the application object and the stop
 // signals set up as app/main.cpp does, the main window, the splicer dialog opened on the
 // project argv[1] and its splice button pressed; every box answered Yes. When the join first
-// lets pending events be processed (its locks taken), it writes a byte to the descriptor
-// argv[2] and waits for one on the descriptor argv[3]: the test sends its signal meanwhile.
+// reports progress (its locks taken), it writes a byte to the descriptor argv[2] and waits for
+// one on the descriptor argv[3]: the test sends its signal meanwhile. With argv[4]
+// "stop-expected" the run then waits until the signal has stopped it.
 // Exits with the application's status; after a run that no signal stopped, once the dialog
 // has closed, with 0.
 
@@ -10,14 +11,18 @@
 #include "FSplicerFrm.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
+#include "ProcessStateFrm.h"
 #include "StopSignals.h"
 
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <future>
+#include <stop_token>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -36,10 +41,18 @@ void HoldTheRun(int ToTest, int FromTest) {
     while (n < 0 && errno == EINTR); // the signal the test sends arrives here
 }
 
+// Holds the run until its stop is requested: the signal the test sent reaches the window
+// thread, which stops the run, whichever thread the kernel gave the signal to.
+void AwaitStop(std::stop_token Stop) {
+    std::promise<void> stopped;
+    const std::stop_callback onStop(Stop, [&] { stopped.set_value(); });
+    stopped.get_future().wait();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
     const std::string project = argv[1];
     const int toTest = std::atoi(argv[2]);
@@ -48,12 +61,14 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     const TStopSignals stopSignals;
     SetMessageBoxScript([](const TMessageBoxRequest&) { return true; });
-    bool held = false;
-    TProcessMessagesHook processEvents = SetProcessMessagesHook(nullptr);
-    SetProcessMessagesHook([&] {
-        if (!std::exchange(held, true))
-            HoldTheRun(toTest, fromTest);
-        processEvents();
+    std::atomic<bool> held = false;
+    const bool stopExpected = argc > 4 && std::string(argv[4]) == "stop-expected";
+    SetRunProgressProbe([&](int) {
+        if (held.exchange(true))
+            return;
+        HoldTheRun(toTest, fromTest);
+        if (stopExpected)
+            AwaitStop(ProcessStateForm->StopSource().get_token());
     });
 
     TMainForm mainForm;

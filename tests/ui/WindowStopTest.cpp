@@ -53,6 +53,8 @@ protected:
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         std::vector<std::string> args{WINDOW_STOP_CHILD, Project, "4", "3"};
+        if (GetParam().ExitCode != 0)
+            args.push_back("stop-expected");
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
