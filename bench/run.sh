@@ -15,6 +15,15 @@
 # load on the machine), the median of the per-run ratios, and the peak memory of every
 # command (GNU time).
 #
+# Then, for every SIZE, the recovery data on RECOVERY_PARTS parts (default 10):
+#   slice -r 1 and slice -r 4                        against   slice
+#   splice rebuilding one lost part (-r 4 project)   against   splice of the whole project
+#   repair of one lost part                          against   reading the other parts once
+#   slice -r N                                       against   par2 create of the same amount of
+#                                                              recovery data (-b parts -c N:
+#                                                              N blocks of a part's size)
+# and the peak memory of slice -r 8 at 50 parts (goal < 16 MiB). RECOVERY=0 leaves them out.
+#
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
 #   SIZES  sizes like "1G 4G" (default 1G), 256M, 1500000
 #   PARTS  parts counts like "2 3 50" (default 3)
@@ -158,7 +167,71 @@ for size_text in $sizes; do
         ((peak > cli_peak)) && cli_peak=$peak
     done
 done
+# The recovery data: each row "NAME COMMAND..." is timed in turn, alternating order.
+recovery_rows() {
+    local r=$work/r
+    rslice() { rm -rf "$r$1"; mkdir "$r$1"; timed "rslice$1" "$cli" slice "$src" -n "$rparts" -r "$1" -p "$r$1/data"; }
+    rjoin_plain() { rm -f "$work/rj/data.bin"; timed rjoin_plain "$cli" splice "${r}4/data.spr" -o "$work/rj"; }
+    rjoin_rebuild() {
+        mv "${r}4/data(part 5 of $rparts ).spt" "$work/lost.spt"
+        rm -f "$work/rj/data.bin"
+        timed rjoin_rebuild "$cli" splice "${r}4/data.spr" -o "$work/rj"
+        mv "$work/lost.spt" "${r}4/data(part 5 of $rparts ).spt"
+    }
+    rrepair() {
+        rm "${r}4/data(part 5 of $rparts ).spt"
+        timed rrepair "$cli" repair "${r}4/data.spr"
+    }
+    rread() {
+        # shellcheck disable=SC2016
+        timed rread bash -c 'for f in "$1"/*.spt; do case $f in *"part 5 of"*) ;; *) cat "$f" ;; esac; done >/dev/null' _ "${r}4"
+    }
+    rpar2() {
+        rm -rf "$work/p2"; mkdir "$work/p2"; ln "$src" "$work/p2/data.bin"
+        timed "rpar2_$1" par2 create -q -q -b"$rparts" -c"$1" "$work/p2/data.bin.par2" "$work/p2/data.bin"
+    }
+    mkdir -p "$work/rj"
+    rslice 0; rslice 4 # the projects the joins and repairs use
+    rm -f "$work"/rslice*.txt
+    for ((i = 1; i <= runs; i++)); do
+        if ((i % 2)); then
+            rslice 0; rslice 1; rslice 4; rjoin_plain; rjoin_rebuild; rrepair; rread; rpar2 1; rpar2 4
+        else
+            rpar2 4; rpar2 1; rread; rrepair; rjoin_rebuild; rjoin_plain; rslice 4; rslice 1; rslice 0
+        fi
+        cmp -s "$src" "$work/rj/data.bin" || { echo "run.sh: the rebuilt join differs from the source" >&2; exit 1; }
+    done
+    for pair in "rslice1 rslice0 slice-r1/slice_(goal_1.10)" "rslice4 rslice0 slice-r4/slice_(goal_1.25)" \
+        "rjoin_rebuild rjoin_plain rebuilding-join/join_(goal_1.2)" "rrepair rread repair/read-rest_(goal_1.2)" \
+        "rslice1 rpar2_1 slice-r1/par2-c1_(goal_0.10)" "rslice4 rpar2_4 slice-r4/par2-c4_(goal_0.10)"; do
+        read -r a b label <<<"$pair"
+        summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$rparts" "${label//_/ }" \
+            "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
+    done
+    rm -rf "$work/r50"; mkdir "$work/r50"
+    timed rslice50 "$cli" slice "$src" -n 50 -r 8 -p "$work/r50/data"
+    recovery_peak=$(column_of rslice50 2 | sort -g | tail -1)
+    rm -rf "$work"/r? "$work/r50" "$work/rj" "$work/p2"
+}
+
+recovery_peak=0
+if [ "${RECOVERY:-1}" != 0 ]; then
+    if ! command -v par2 >/dev/null; then
+        echo "run.sh: installing par2" >&2
+        if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq par2 >/dev/null; else sudo apt-get install -y -qq par2 >/dev/null; fi
+    fi
+    rparts=${RECOVERY_PARTS:-10}
+    for size_text in $sizes; do
+        size=$(numfmt --from=iec "$size_text")
+        head -c "$size" /dev/urandom >"$src"
+        recovery_rows
+    done
+fi
+
 echo
 echo "median ratios (goal: every one at or below 1.00)"
 printf '%s\n' "${summary[@]}"
 printf 'peak memory fileslicer-cli: %s KiB  (goal < 8192 KiB)\n' "$cli_peak"
+if [ "${RECOVERY:-1}" != 0 ]; then
+    printf 'peak memory fileslicer-cli slice -n 50 -r 8: %s KiB  (goal < 16384 KiB)\n' "$recovery_peak"
+fi

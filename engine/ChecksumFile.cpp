@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "FileService.h"
 #include "ProjectFile.h"
+#include "RecoveryFile.h"
 #include "Sha256.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ private:
 };
 
 TPartChecksums Failed(TChecksumState State, const std::string& Path, const std::string& Reason) {
-    return {State, {}, Path + ": " + Reason};
+    return {State, {}, Path + ": " + Reason, {}};
 }
 
 // Reads up to Limit + 1 bytes, so that a file over the limit shows as such.
@@ -78,6 +79,18 @@ bool SplitLine(std::string_view Line, std::string_view& Hex, std::string_view& N
     const std::string_view separator = Line.substr(DigestLength, 2);
     Name = Line.substr(DigestLength + 2);
     return IsSha256Hex(Hex) && (separator == "  " || separator == " *");
+}
+
+// The recovery files the checksum file Path may list, by name, with their index - 1.
+std::map<std::string, int, std::less<>> RecoveryNames(const std::string& Path) {
+    std::map<std::string, int, std::less<>> names;
+    constexpr std::string_view suffix = ".sha256";
+    if (!Path.ends_with(suffix))
+        return names;
+    const std::string project = ExtractFileName(Path.substr(0, Path.size() - suffix.size()));
+    for (int n = 1; n <= MaxRecoveryCount; ++n)
+        names.emplace(RecoveryFileName(project, n), n - 1);
+    return names;
 }
 
 } // namespace
@@ -116,6 +129,8 @@ TPartChecksums ParseChecksumFile(const std::string& Bytes, const TFileNameList& 
     for (const std::string& part : PartNames)
         parts.emplace(ExtractFileName(part), std::string());
 
+    const auto recoveryNames = RecoveryNames(Path);
+    std::vector<std::string> recovery(MaxRecoveryCount);
     std::string_view rest(Bytes);
     for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
         const std::size_t end = rest.find('\n');
@@ -128,6 +143,14 @@ TPartChecksums ParseChecksumFile(const std::string& Bytes, const TFileNameList& 
         if (!SplitLine(line, hex, name))
             return Failed(Malformed, Path, where + "не строка контрольной суммы SHA-256");
         const auto part = parts.find(name);
+        if (const auto file = recoveryNames.find(name);
+            part == parts.end() && file != recoveryNames.end()) {
+            if (!recovery[file->second].empty())
+                return Failed(Malformed, Path,
+                              where + "файл «" + std::string(name) + "» назван второй раз");
+            recovery[file->second] = Lowercase(hex);
+            continue;
+        }
         if (part == parts.end())
             return Failed(Malformed, Path,
                           where + "«" + std::string(name) + "» не часть этого проекта");
@@ -137,7 +160,7 @@ TPartChecksums ParseChecksumFile(const std::string& Bytes, const TFileNameList& 
         part->second = Lowercase(hex);
     }
 
-    TPartChecksums result{Present, {}, {}};
+    TPartChecksums result{Present, {}, {}, std::move(recovery)};
     for (const std::string& partName : PartNames) {
         const std::string name = ExtractFileName(partName);
         const std::string& digest = parts.find(name)->second;

@@ -37,15 +37,19 @@ struct TPartChecksums {
     std::vector<std::string> Digests;
     // When Unreadable or Malformed: what is wrong, "path: reason".
     std::string Reason;
+    // When Present: the digest of recovery file n + 1 (RecoveryFileName) at n, for the
+    // recovery files the file lists; empty for the others.
+    std::vector<std::string> RecoveryDigests;
 };
 
 // Reads the checksum file of a project. Never raises for what it finds on disk: each part of
 // PartNames (full paths; compared by the name after the last "/") must be named by exactly one
-// line, and every line must name a part, else the file is Malformed. Lines end with LF or
-// CR LF (the last may lack it); the separator is two spaces, or " *" as sha256sum writes it
-// in binary mode; hex digits of either case are accepted. A file larger than
-// MaxChecksumFileSize is Malformed. A FIFO or device is refused without blocking (Unreadable).
-// Nothing on disk is changed.
+// line, and every other line must name a recovery file of the project (RecoveryFileName of
+// ChecksumFileName without ".sha256", at most once each), else the file is Malformed. Lines end
+// with LF or CR LF (the last may lack it); the separator is two spaces, or " *" as sha256sum writes
+// it in binary mode; hex digits of either case are accepted. A file larger than MaxChecksumFileSize
+// is Malformed. A FIFO or device is refused without blocking (Unreadable). Nothing on disk is
+// changed.
 TPartChecksums ReadChecksumFile(const std::string& ChecksumFileName,
                                 const TFileNameList& PartNames);
 

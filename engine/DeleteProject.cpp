@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "FileService.h"
 #include "ProjectFile.h"
+#include "RecoveryFile.h"
 #include "RunLock.h"
 #include "TextEncoding.h"
 #include "Trash.h"
@@ -89,7 +90,10 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
         // either, and deleting there fails with the system's reason.
     }
     TFileNameList parts = ExistingProjectParts(ProjectFileName);
-    // The checksum file goes with the parts, after them.
+    // The recovery files and the checksum file go with the parts, after them.
+    for (int n = 1; n <= MaxRecoveryCount; ++n)
+        if (const std::string file = RecoveryFileName(ProjectFileName, n); IsPlainFile(file))
+            parts.push_back(file);
     if (const std::string checksums = ChecksumFileName(ProjectFileName); IsPlainFile(checksums))
         parts.push_back(checksums);
     if (const auto readOnly = std::find_if(parts.begin(), parts.end(), FileIsReadOnly);

@@ -17,7 +17,8 @@ enum class TDeleteMode { Remove, Trash };
 void SetProjectDeletionMode(TDeleteMode Mode);
 TDeleteMode ProjectDeletionMode();
 
-// Deletes a whole project: its existing part files, then its checksum file (ChecksumFileName;
+// Deletes a whole project: its existing part files, then its recovery files (RecoveryFileName,
+// .rec1 to .rec8) and its checksum file (ChecksumFileName;
 // a project may have none), then the project file, only when none of them is read-only
 // (nothing is deleted otherwise). The names go at once; the space of large parts is freed in
 // the background (BackgroundClose.h). The project is locked meanwhile (RunLock.h): when

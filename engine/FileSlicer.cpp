@@ -10,8 +10,11 @@
 #include "PartHasher.h"
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
+#include "RecoveryFile.h"
+#include "RecoveryLayout.h"
 #include "ReplacedProject.h"
 #include "RunLock.h"
+#include "SliceRecovery.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
 
@@ -48,10 +51,25 @@ void TFileSlicer::SetPartsCount(int Count) {
     FPartSize = FFileSize / Count + (FFileSize % Count != 0); // the ceiling, without overflow
 }
 
+void TFileSlicer::SetRecoveryCount(int Count) {
+    if (Count < 0 || Count > MaxRecoveryCount)
+        throw std::out_of_range("recovery count " + std::to_string(Count));
+    FRecoveryCount = Count;
+}
+
+TFileNameList TFileSlicer::RecoveryNames() const {
+    TFileNameList names;
+    for (int n = 1; n <= FRecoveryCount; ++n)
+        names.push_back(RecoveryFileName(FProjectFileName, n));
+    return names;
+}
+
 TFileNameList TFileSlicer::OutputNames() const {
     TFileNameList outputs = ::MakePartNames(FProjectFileName, FPartsCount);
     CheckNamesFitProject(FFileName, FProjectFileName, outputs);
     outputs.insert(outputs.begin(), FProjectFileName);
+    const TFileNameList recovery = RecoveryNames();
+    outputs.insert(outputs.end(), recovery.begin(), recovery.end());
     outputs.push_back(ChecksumFileName(FProjectFileName));
     TFileNameList created = outputs;
     created.push_back(RunLockFileName(FProjectFileName));
@@ -76,6 +94,8 @@ void TFileSlicer::CheckOutputsArePlainFiles() const {
 }
 
 void TFileSlicer::CheckOutputIsNotSource() const {
+    if (FRecoveryCount > 0)
+        MakeRecoveryLayout(FPartsCount, FRecoveryCount, FFileSize); // raises when it cannot
     TFileNameList outputs = OutputNames();
     if (FileExists(FProjectFileName)) {
         // Replacing an existing project deletes the parts it lists.
@@ -115,11 +135,21 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     TBlockFile source = TBlockFile::OpenRead(FFileName);
     const unsigned mode = NewOutputMode(FFileStamp.Mode);
     std::deque<TStagedFile> parts;
+    std::deque<TStagedFile> recovery;
     std::vector<std::string> digests;
-    const std::int64_t copied = CopyParts(source, parts, digests, mode);
-    if (Stopped())
-        return TRunResult::Cancelled;
-    CheckSourceUnchanged(source, copied);
+    if (FRecoveryCount == 0) {
+        const std::int64_t copied = CopyParts(source, parts, digests, mode);
+        if (Stopped())
+            return TRunResult::Cancelled;
+        CheckSourceUnchanged(source, copied);
+    } else {
+        if (!CopyRows(source, parts, recovery, digests, mode))
+            return TRunResult::Cancelled;
+        // The row pass reads by offset and has found nothing past the recorded size.
+        const TFileStamp now = source.Stamp();
+        if (now.Size != FFileSize || !SameContents(FFileStamp, now))
+            throw EEngineError("Файл " + FFileName + " изменился во время разделения");
+    }
     source.Close();
     TStagedFile checksums(ChecksumFileName(FProjectFileName), mode);
     WriteChecksumFile(checksums, digests);
@@ -129,6 +159,8 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     TOutputGuard output;
     for (TStagedFile& part : parts)
         output.Commit(part);
+    for (TStagedFile& file : recovery)
+        output.Commit(file);
     output.Commit(checksums);
     output.Commit(project);
     SyncDirectory(ExtractFilePath(FProjectFileName));
@@ -172,6 +204,29 @@ std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>&
     return total;
 }
 
+bool TFileSlicer::CopyRows(TBlockFile& Source, std::deque<TStagedFile>& Parts,
+                           std::deque<TStagedFile>& Recovery, std::vector<std::string>& Digests,
+                           unsigned Mode) {
+    const TRecoveryLayout layout = MakeRecoveryLayout(FPartsCount, FRecoveryCount, FFileSize);
+    std::vector<TBlockFile*> parts, recovery;
+    for (const TFileName& name : FPartNames)
+        parts.push_back(&Parts.emplace_back(name, Mode).File());
+    for (const TFileName& name : RecoveryNames())
+        recovery.push_back(&Recovery.emplace_back(name, Mode).File());
+    const bool done = SliceRowsWithRecovery(Source, layout, parts, recovery, Digests,
+                                            [this](std::int64_t Done, std::int64_t) {
+                                                ReportProgress(Done);
+                                                return !Stopped();
+                                            });
+    if (!done)
+        return false;
+    for (TStagedFile& part : Parts)
+        part.Finish();
+    for (TStagedFile& file : Recovery)
+        file.Finish();
+    return true;
+}
+
 void TFileSlicer::ReportProgress(std::int64_t Copied) {
     FProgress = ProgressPercent(Copied, FFileSize);
     if (FOnProgress)
@@ -201,7 +256,10 @@ void TFileSlicer::WriteProjectFile(TStagedFile& Project) const {
 
 void TFileSlicer::WriteChecksumFile(TStagedFile& Checksums,
                                     const std::vector<std::string>& Digests) const {
-    const std::string text = FormatChecksumFile(FPartNames, Digests);
+    TFileNameList names = FPartNames;
+    const TFileNameList recovery = RecoveryNames();
+    names.insert(names.end(), recovery.begin(), recovery.end());
+    const std::string text = FormatChecksumFile(names, Digests);
     Checksums.File().Write(text.data(), text.size());
     Checksums.Finish();
 }

@@ -31,6 +31,10 @@ public:
     void SetProjectFileName(const std::string& Name);
     // Stores the count and sets the part size to the ceiling of FileSize / Count.
     void SetPartsCount(int Count);
+    // Stores how many recovery files (RecoveryFile.h) the project gets, 0 for none (the
+    // default). Raises std::out_of_range outside 0..MaxRecoveryCount; whether the layout fits
+    // the parts count is checked by CheckOutputIsNotSource.
+    void SetRecoveryCount(int Count);
 
     // Raises EEngineError when the project file or a part file of the current settings, or
     // a part listed by an existing project file of that name (which replacing it deletes),
@@ -38,10 +42,13 @@ public:
     // cannot stand in a project file (a control byte, "\\", not UTF-8: the message names it)
     // or is too long for the file system (a name the run creates, its lock and temporary
     // files included: NameLimits.h).
+    // With recovery files, raises EEngineError (MakeRecoveryLayout) when the parts and
+    // recovery files together are more than the recovery code can hold.
     // Creates and deletes nothing.
     void CheckOutputIsNotSource() const;
 
-    // The paths among the project file, the part files and the checksum file of the current
+    // The paths among the project file, the part files, the recovery files and the checksum
+    // file of the current
     // settings where something exists already (whatever it is): what slicing would replace.
     // Touches nothing.
     TFileNameList ExistingOutputs() const;
@@ -52,14 +59,15 @@ public:
 
     // Copies the source into unnamed part files, hashing each, then writes the checksum file
     // (ChecksumFileName of the project) and the project file the same way, and gives them
-    // their names only when all are complete and on the disk: the parts, the checksum file,
-    // the project file last; an existing file at any of those names is replaced. When a
-    // project stood at the project name, its files that the new project did not replace
-    // (parts with other names, its checksum file) are deleted after that, never before: a run
-    // that fails or is stopped leaves the old project whole, also when naming fails half-way
-    // (each replaced file is kept under a hidden name until the end, and put back). Outputs
-    // belong to the running user, with owner read and write, no execute bits, and the
-    // source's group and other bits masked by the umask (OutputMode.h). Before copying,
+    // their names only when all are complete and on the disk: the parts, the recovery files,
+    // the checksum file (which lists the parts and the recovery files), the project file
+    // last. With recovery files the source is read once, row by row (SliceRecovery.h); an existing
+    // file at any of those names is replaced. When a project stood at the project name, its files
+    // that the new project did not replace (parts with other names, its checksum file) are deleted
+    // after that, never before: a run that fails or is stopped leaves the old project whole, also
+    // when naming fails half-way (each replaced file is kept under a hidden name until the end, and
+    // put back). Outputs belong to the running user, with owner read and write, no execute bits,
+    // and the source's group and other bits masked by the umask (OutputMode.h). Before copying,
     // debris of killed runs is swept from the project's directory (RemoveStaleTemporaryFiles),
     // sparing the source, the outputs and the old project's files. The project stays locked for the
     // run: a second run on it fails at once.
@@ -77,6 +85,7 @@ public:
     const std::string& ProjectFileName() const { return FProjectFileName; }
     const TFileNameList& PartNames() const { return FPartNames; }
     int PartsCount() const { return FPartsCount; }
+    int RecoveryCount() const { return FRecoveryCount; }
     std::int64_t FileSize() const { return FFileSize; }
     std::int64_t PartSize() const { return FPartSize; }
     int Progress() const { return FProgress; } // percentage of the source copied so far
@@ -94,12 +103,18 @@ private:
     bool Stopped() const { return FStop.stop_requested(); }
     void CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const;
     void WriteProjectFile(TStagedFile& Project) const;
+    // Slices with recovery files; returns false when cancelled.
+    bool CopyRows(TBlockFile& Source, std::deque<TStagedFile>& Parts,
+                  std::deque<TStagedFile>& Recovery, std::vector<std::string>& Digests,
+                  unsigned Mode);
+    TFileNameList RecoveryNames() const;
     void WriteChecksumFile(TStagedFile& Checksums, const std::vector<std::string>& Digests) const;
 
     std::string FFileName;
     std::string FProjectFileName;
     TFileNameList FPartNames;
     int FPartsCount = 0;
+    int FRecoveryCount = 0;
     std::int64_t FFileSize = 0;
     TFileStamp FFileStamp; // the source when it was chosen
     std::int64_t FPartSize = 0;

@@ -152,14 +152,18 @@ TRecoveryFileWriter::TRecoveryFileWriter(TBlockFile& File, const TRecoveryLayout
     , FHeader(EncodeRecoveryHeader(Layout, Index)) {
     // Straight from the caller's buffers, past the file's own: a pass with many files open
     // keeps no disk buffer of each in memory.
-    FFile.WriteDirect(FHeader.data(), FHeader.size());
+    Put(FHeader.data(), FHeader.size());
+}
+
+void TRecoveryFileWriter::Put(const char* Data, std::size_t Size) {
+    FHash->Update(Data, Size);
+    FFile.WriteDirect(Data, Size);
 }
 
 void TRecoveryFileWriter::WriteRow(const unsigned char* Data) {
     if (FRow >= FLayout.RowCount)
         throw EEngineError("Данные восстановления: лишняя строка");
-    FFile.WriteDirect(reinterpret_cast<const char*>(Data),
-                      static_cast<std::size_t>(FLayout.RowLength(FRow)));
+    Put(reinterpret_cast<const char*>(Data), static_cast<std::size_t>(FLayout.RowLength(FRow)));
     ++FRow;
 }
 
@@ -174,10 +178,11 @@ void TRecoveryFileWriter::Finish(const TBlockChecksums& Checksums) {
         for (std::size_t i = 0; i < count; ++i)
             PutLe(&chunk[i * 4], Checksums.Values[done + i], 4);
         crc = Crc32cExtend(crc, chunk.data(), count * 4);
-        FFile.WriteDirect(chunk.data(), count * 4);
+        Put(chunk.data(), count * 4);
         done += count;
     }
     char closing[4];
     PutLe(closing, crc, 4);
-    FFile.WriteDirect(closing, sizeof closing);
+    Put(closing, sizeof closing);
+    FDigest = FHash->Final();
 }

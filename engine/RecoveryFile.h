@@ -13,10 +13,12 @@
 
 #include "FileService.h"
 #include "RecoveryLayout.h"
+#include "Sha256.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,10 +84,17 @@ public:
     // Writes the table and the closing checksum. Raises EEngineError when rows are missing or
     // Checksums has the wrong shape.
     void Finish(const TBlockChecksums& Checksums);
+    // The SHA-256 of every byte written, once Finish is done: the line the project's checksum
+    // file gets for this file.
+    std::string Digest() const { return FDigest; }
 
 private:
+    void Put(const char* Data, std::size_t Size);
+
     TBlockFile& FFile;
     TRecoveryLayout FLayout;
     std::string FHeader;
     std::int64_t FRow = 0;
+    std::unique_ptr<TSha256> FHash = std::make_unique<TSha256>();
+    std::string FDigest;
 };

@@ -4,6 +4,7 @@
 #include "RecoveryCode.h"
 #include "RecoveryFile.h"
 #include "RowBlockReader.h"
+#include "Sha256.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,11 +19,15 @@ public:
         : FLayout(Set.Layout)
         , FChecksums(Set.Checksums)
         , FTargets(Targets)
-        , FWriters(Targets.size()) {
+        , FWriters(Targets.size())
+        , FHashes(Targets.size()) {
         for (int n = 0; n < FLayout.RecoveryCount; ++n)
             if (FTargets[FLayout.PartsCount + n])
                 FWriters[FLayout.PartsCount + n].emplace(*FTargets[FLayout.PartsCount + n], FLayout,
                                                          n + 1);
+        for (int part = 0; part < FLayout.PartsCount; ++part)
+            if (FTargets[part])
+                FHashes[part] = std::make_unique<TSha256>();
     }
 
     bool Wanted(int File) const { return FTargets[File] != nullptr; }
@@ -30,9 +35,11 @@ public:
     void Write(std::int64_t Row, int File, const unsigned char* Block) {
         if (FWriters[File])
             FWriters[File]->WriteRow(Block);
-        else
-            FTargets[File]->WriteDirect(reinterpret_cast<const char*>(Block),
-                                        static_cast<std::size_t>(FLayout.DataLength(File, Row)));
+        else {
+            const auto length = static_cast<std::size_t>(FLayout.DataLength(File, Row));
+            FHashes[File]->Update(Block, length);
+            FTargets[File]->WriteDirect(reinterpret_cast<const char*>(Block), length);
+        }
     }
 
     void Finish() {
@@ -41,11 +48,23 @@ public:
                 writer->Finish(FChecksums);
     }
 
+    // What was written to each target, once finished.
+    std::vector<std::string> Digests() const {
+        std::vector<std::string> digests(FTargets.size());
+        for (std::size_t file = 0; file < FTargets.size(); ++file)
+            if (FWriters[file])
+                digests[file] = FWriters[file]->Digest();
+            else if (FHashes[file])
+                digests[file] = FHashes[file]->Final();
+        return digests;
+    }
+
 private:
     const TRecoveryLayout& FLayout;
     const TBlockChecksums& FChecksums;
     const std::vector<TBlockFile*>& FTargets;
     std::vector<std::optional<TRecoveryFileWriter>> FWriters;
+    std::vector<std::unique_ptr<TSha256>> FHashes;
 };
 
 void CheckRebuildable(const TDamageMap& Map, const std::vector<TBlockFile*>& Targets) {
@@ -59,7 +78,8 @@ void CheckRebuildable(const TDamageMap& Map, const std::vector<TBlockFile*>& Tar
 } // namespace
 
 bool RebuildFiles(const TRecoverySet& Set, const TDamageMap& Map, const TFileNameList& PartPaths,
-                  const std::vector<TBlockFile*>& Targets, const TRecoveryProgress& OnProgress) {
+                  const std::vector<TBlockFile*>& Targets, const TRecoveryProgress& OnProgress,
+                  std::vector<std::string>* Digests) {
     const TRecoveryLayout& layout = Set.Layout;
     const int blocks = layout.BlocksPerRow();
     if (static_cast<int>(Targets.size()) != blocks ||
@@ -108,5 +128,7 @@ bool RebuildFiles(const TRecoverySet& Set, const TDamageMap& Map, const TFileNam
             return false;
     }
     targets.Finish();
+    if (Digests)
+        *Digests = targets.Digests();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "FileService.h"
 #include "RecoverySet.h"
 
+#include <string>
 #include <vector>
 
 // Writes, in one row-major pass, the whole content of every file that Targets names: Targets
@@ -19,7 +20,8 @@
 // its checksum by chance); EInOutError naming the file that failed. OnProgress, when set, is
 // told after every row (Total is PartSize). Returns false when it asked to stop, the targets
 // then incomplete; true when they are whole. Leaves the targets open and unsynced for the
-// caller to finish or discard.
+// caller to finish or discard. Digests, when given, gets k + N entries once the targets are
+// whole: the SHA-256 of every byte written to each target, empty for a file not written.
 bool RebuildFiles(const TRecoverySet& Set, const TDamageMap& Map, const TFileNameList& PartPaths,
-                  const std::vector<TBlockFile*>& Targets,
-                  const TRecoveryProgress& OnProgress = {});
+                  const std::vector<TBlockFile*>& Targets, const TRecoveryProgress& OnProgress = {},
+                  std::vector<std::string>* Digests = nullptr);

@@ -48,6 +48,13 @@ void TRecoveryWriter::Finish() {
         writer.Finish(FChecksums);
 }
 
+std::vector<std::string> TRecoveryWriter::Digests() const {
+    std::vector<std::string> digests;
+    for (const TRecoveryFileWriter& writer : FWriters)
+        digests.push_back(writer.Digest());
+    return digests;
+}
+
 void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layout,
                      const std::vector<TBlockFile*>& Parts,
                      const std::vector<TBlockFile*>& Recovery) {

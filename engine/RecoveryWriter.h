@@ -24,6 +24,8 @@ public:
     void AddBlock(unsigned char* Block);
     // Writes the tables once every block has been added; raises EEngineError before that.
     void Finish();
+    // The SHA-256 of each recovery file, recovery file 1 first, once Finish is done.
+    std::vector<std::string> Digests() const;
 
 private:
     void EndRow();

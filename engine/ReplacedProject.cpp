@@ -4,6 +4,7 @@
 #include "ChecksumFile.h"
 #include "DeleteProject.h"
 #include "FileService.h"
+#include "RecoveryFile.h"
 
 #include <exception>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@ TReplacedProject::TReplacedProject(const std::string& ProjectFileName) {
     }
     for (const TFileName& part : parts)
         Note(part);
+    for (int n = 1; n <= MaxRecoveryCount; ++n)
+        Note(RecoveryFileName(ProjectFileName, n));
     Note(ChecksumFileName(ProjectFileName));
 }
 

@@ -7,7 +7,7 @@ _fileslicer_cli() {
     local i command=""
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            slice | splice | verify | delete | info)
+            slice | splice | verify | repair | delete | info)
                 command=${words[i]}
                 break
                 ;;
@@ -15,7 +15,7 @@ _fileslicer_cli() {
     done
 
     if [[ -z $command ]]; then
-        mapfile -t COMPREPLY < <(compgen -W 'slice splice verify delete info --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'slice splice verify repair delete info --help --version' -- "$cur")
         return
     fi
 
@@ -27,11 +27,15 @@ _fileslicer_cli() {
         -s | --part-size)
             return
             ;;
+        -r | --recovery)
+            mapfile -t COMPREPLY < <(compgen -W "$(seq 0 8)" -- "$cur")
+            return
+            ;;
         -p | --project)
             _filedir spr
             return
             ;;
-        -o | --output-dir)
+        -o | --output-dir | --parts-dir)
             _filedir -d
             return
             ;;
@@ -40,8 +44,9 @@ _fileslicer_cli() {
     if [[ $cur == -* ]]; then
         local options='--help'
         case $command in
-            slice) options+=' --parts --part-size --project --force' ;;
-            splice) options+=' --output-dir --force --no-verify' ;;
+            slice) options+=' --parts --part-size --project --recovery --force' ;;
+            splice) options+=' --output-dir --force --no-verify --parts-dir' ;;
+            verify | repair) options+=' --parts-dir' ;;
             delete) options+=' --trash' ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

@@ -2,6 +2,7 @@
 
 #include "PartSize.h"
 #include "ProjectConstants.h"
+#include "RecoveryLayout.h"
 
 #include <charconv>
 #include <filesystem>
@@ -21,6 +22,8 @@ TCliCommand CommandByName(const std::string& Name) {
         return TCliCommand::Info;
     if (Name == "verify")
         return TCliCommand::Verify;
+    if (Name == "repair")
+        return TCliCommand::Repair;
     throw EUsageError("неизвестная команда «" + Name + "»");
 }
 
@@ -32,6 +35,16 @@ int ParsePartsCount(const std::string& Text) {
         value > MaxPartsCount)
         throw EUsageError("число частей должно быть целым от " + std::to_string(MinPartsCount) +
                           " до " + std::to_string(MaxPartsCount) + ", а не «" + Text + "»");
+    return value;
+}
+
+int ParseRecoveryCount(const std::string& Text) {
+    int value = 0;
+    const char* end = Text.data() + Text.size();
+    auto [ptr, ec] = std::from_chars(Text.data(), end, value);
+    if (Text.empty() || ec != std::errc{} || ptr != end || value < 0 || value > MaxRecoveryCount)
+        throw EUsageError("число файлов восстановления должно быть целым от 0 до " +
+                          std::to_string(MaxRecoveryCount) + ", а не «" + Text + "»");
     return value;
 }
 
@@ -101,6 +114,12 @@ private:
             FOptions.Verify = false;
         else if (name == "--trash" && !value && command == TCliCommand::Delete)
             FOptions.Trash = true;
+        else if ((name == "-r" || name == "--recovery") && command == TCliCommand::Slice)
+            FOptions.RecoveryCount = ParseRecoveryCount(TakeValue(name, value));
+        else if (name == "--parts-dir" &&
+                 (command == TCliCommand::Splice || command == TCliCommand::Verify ||
+                  command == TCliCommand::Repair))
+            FOptions.PartsDirs.push_back(NonEmpty(TakeValue(name, value), name));
         else
             throw EUsageError("неизвестный параметр «" + Arg + "»");
     }
@@ -152,9 +171,11 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Args) {
 std::string UsageText() {
     return "Использование:\n"
            "  fileslicer-cli slice SOURCE [-n|--parts N] [-s|--part-size SIZE]\n"
-           "                 [-p|--project PROJECT] [-f|--force]\n"
+           "                 [-p|--project PROJECT] [-r|--recovery N] [-f|--force]\n"
            "  fileslicer-cli splice PROJECT [-o|--output-dir DIR] [-f|--force] [--no-verify]\n"
-           "  fileslicer-cli verify PROJECT\n"
+           "                 [--parts-dir DIR]...\n"
+           "  fileslicer-cli verify PROJECT [--parts-dir DIR]...\n"
+           "  fileslicer-cli repair PROJECT [--parts-dir DIR]...\n"
            "  fileslicer-cli delete PROJECT [--trash]\n"
            "  fileslicer-cli info PROJECT\n"
            "  fileslicer-cli --help | --version\n";
@@ -174,12 +195,15 @@ std::string HelpText() {
            "          рядом с проектом PROJECT (*.spr) создаются части (*.spt).\n"
            "          По умолчанию проект называется по файлу: Documents.zip -> DocumentsZip.spr.\n"
            "  splice  склеить файл проекта PROJECT в директорию DIR\n"
-           "          (по умолчанию: директория проекта).\n"
+           "          (по умолчанию: директория проекта); недостающие и повреждённые\n"
+           "          части восстанавливаются по файлам восстановления, проект не меняется.\n"
            "  verify  проверить части проекта по его контрольным суммам (PROJECT.sha256):\n"
            "          [x] цела, [ ] недостаёт, [!] повреждена; без файла контрольных сумм\n"
            "          проверяется только наличие частей.\n"
-           "  delete  удалить проект: все его части, файл контрольных сумм и файл проекта;\n"
-           "          с --trash переместить их в корзину рабочего стола.\n"
+           "  repair  восстановить недостающие и повреждённые части проекта (и файлы\n"
+           "          восстановления) на их местах по файлам восстановления PROJECT.recN.\n"
+           "  delete  удалить проект: все его части, файлы восстановления, файл контрольных сумм\n"
+           "          и файл проекта; с --trash переместить их в корзину рабочего стола.\n"
            "  info    показать проект, есть ли у него контрольные суммы, и отметить\n"
            "          найденные части ([x]) и недостающие ([ ]).\n"
            "\n"
@@ -188,6 +212,13 @@ std::string HelpText() {
            "                        с суффиксом K, M, G или T (степени 1024, как у split -b);\n"
            "                        вместе с -n не задаётся. Например, для флешки с FAT32:\n"
            "                        fileslicer-cli slice film.mkv -s 4095M\n"
+           "  -r, --recovery N      записать N файлов восстановления (slice, от 0 до " +
+           std::to_string(MaxRecoveryCount) +
+           ",\n"
+           "                        по умолчанию 0): любые N частей можно потерять или\n"
+           "                        повредить, и файл всё равно склеится.\n"
+           "  --parts-dir DIR       искать переименованные части и в директории DIR\n"
+           "                        (splice, verify, repair; можно несколько раз).\n"
            "  -f, --force           заменить существующий проект или файл без вопроса\n"
            "                        (без терминала на вопрос отвечается «нет»).\n"
            "  --no-verify           не проверять контрольные суммы (splice)\n"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class TCliCommand { Help, Version, Slice, Splice, Delete, Info, Verify };
+enum class TCliCommand { Help, Version, Slice, Splice, Delete, Info, Verify, Repair };
 
 struct TCliOptions {
     TCliCommand Command = TCliCommand::Help;
@@ -19,6 +19,8 @@ struct TCliOptions {
     bool Force = false;                         // slice, splice -f
     bool Verify = true;                         // splice: false with --no-verify
     bool Trash = false;                         // delete --trash: to the desktop trash
+    int RecoveryCount = 0;                      // slice -r
+    std::vector<std::string> PartsDirs;         // splice, verify, repair --parts-dir
 };
 
 // A command line that does not follow the usage; what() says what is wrong.

@@ -28,6 +28,13 @@ int RunInfo(const TCliOptions& Options);
 // Checks every part of the project Options.Path against its checksum file and lists each
 // one with its state, then a summary; ExitDone only when every part is there and sound.
 int RunVerify(const TCliOptions& Options);
+// Rebuilds the missing or damaged files of the project Options.Path from its recovery files,
+// in place, each named only once whole and matching its checksum; ExitDone when the project
+// is sound afterwards (or was already).
+int RunRepair(const TCliOptions& Options);
+// For verify, after a project Project was found unsound: says for each damaged or missing file
+// whether the recovery data can rebuild it, and whether the project can be repaired.
+void ReportRepairChances(const std::string& Project, const TCliOptions& Options);
 
 // Reads the project file Project named on the command line: nothing (after saying why) when
 // it is not a ".spr" file, is missing, or cannot be read.

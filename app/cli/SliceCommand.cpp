@@ -29,5 +29,6 @@ int RunSlice(const TCliOptions& Options) {
         }
     }
     slicer.SetPartsCount(partsCount);
+    slicer.SetRecoveryCount(Options.RecoveryCount);
     return RunPrepared(TRunKind::Slice, slicer, PrepareSliceRun, &TFileSlicer::SliceFile);
 }

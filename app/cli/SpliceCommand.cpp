@@ -4,6 +4,7 @@
 #include "FileService.h"
 #include "FileSplicer.h"
 #include "ProjectDeletion.h"
+#include "RepairSplice.h"
 #include "SpliceRun.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ bool LoadProject(TFileSplicer& Splicer, const std::string& Project) {
 } // namespace
 
 int RunSplice(const TCliOptions& Options) {
+    if (NeedsRepairingJoin(Options))
+        return RunRepairingSplice(Options);
     TFileSplicer splicer;
     splicer.SetVerify(Options.Verify); // before loading: no warning about unused checksums
     if (!LoadProject(splicer, AbsolutePath(Options.Path)))
@@ -45,5 +48,10 @@ int RunSplice(const TCliOptions& Options) {
         }
         splicer.SetOutputDir(dir);
     }
-    return RunPrepared(TRunKind::Splice, splicer, PrepareSpliceRun, &TFileSplicer::SpliceFile);
+    const int status =
+        RunPrepared(TRunKind::Splice, splicer, PrepareSpliceRun, &TFileSplicer::SpliceFile);
+    // A damaged part stopped the join and left nothing: the recovery data may rebuild it.
+    if (status == ExitNotDone && splicer.DamagedPart() && HasRecoveryData(Options))
+        return RunRepairingSplice(Options);
+    return status;
 }

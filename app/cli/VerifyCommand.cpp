@@ -81,5 +81,8 @@ int RunVerify(const TCliOptions& Options) {
             WriteErr(check.Parts[i].Reason);
     }
     WriteOut(Summary(check));
-    return check.AllSound() ? ExitDone : ExitNotDone;
+    if (check.AllSound())
+        return ExitDone;
+    ReportRepairChances(project, Options);
+    return ExitNotDone;
 }

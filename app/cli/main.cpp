@@ -32,6 +32,8 @@ int Run(const TCliOptions& Options) {
         return RunInfo(Options);
     case TCliCommand::Verify:
         return RunVerify(Options);
+    case TCliCommand::Repair:
+        return RunRepair(Options);
     }
     return ExitUsage;
 }

@@ -212,7 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{"BlankLine", Line(A, 1) + "\n" + Line(E, 2) + Line(A, 3), {}},
         TTextCase{"NameMissing", A + "  \n" + Line(E, 2) + Line(A, 3), {}},
         TTextCase{"BareCr", Line(A, 1, "  ", "\r") + Line(E, 2) + Line(A, 3), {}},
-        TTextCase{"Empty", "", {}}),
+        TTextCase{"Empty", "", {}},
+        // The project of "/data/X.sha256" is X; its recovery files are X.rec1 ... X.rec8.
+        TTextCase{"RecoveryFilesListed",
+                  Line(A, 1) + E + "  X.rec1\n" + Line(E, 2) + Line(A, 3) + A + "  X.rec8\n", AEA},
+        TTextCase{"RecoveryFileOfAnotherProject",
+                  Line(A, 1) + Line(E, 2) + Line(A, 3) + A + "  Y.rec1\n",
+                  {}},
+        TTextCase{"RecoveryFileTwice",
+                  Line(A, 1) + Line(E, 2) + Line(A, 3) + A + "  X.rec1\n" + A + "  X.rec1\n",
+                  {}},
+        TTextCase{
+            "NinthRecoveryFile", Line(A, 1) + Line(E, 2) + Line(A, 3) + A + "  X.rec9\n", {}}),
     TextName);
 
 } // namespace

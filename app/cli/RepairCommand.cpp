@@ -1,0 +1,111 @@
+#include "Commands.h"
+
+#include "ConsoleIO.h"
+#include "FileService.h"
+#include "ProgressPercent.h"
+#include "RepairProject.h"
+
+#include <exception>
+
+namespace {
+
+// The --parts-dir directories as absolute paths; nothing (after saying why) when one is not a
+// directory.
+std::optional<TFileNameList> PartsDirs(const TCliOptions& Options) {
+    TFileNameList dirs;
+    for (const std::string& dir : Options.PartsDirs) {
+        const std::string path = AbsolutePath(dir);
+        if (!DirectoryExists(path)) {
+            WriteErr("Директория " + path + " не найдена");
+            return std::nullopt;
+        }
+        dirs.push_back(path);
+    }
+    return dirs;
+}
+
+// Reports each part found under another name than its own.
+void SayRenamedParts(const TProjectDamage& Damage) {
+    for (std::size_t j = 0; j < Damage.Parts.size(); ++j)
+        if (Damage.Parts[j].Renamed)
+            WriteOut("Часть " + ExtractFileName(Damage.Project.PartNames[j]) +
+                     " найдена под именем " + Damage.Parts[j].Path);
+}
+
+// A progress callback that shows Done / Total as From .. From + Span percent of the run.
+TRecoveryProgress Stage(TRunMonitor& Monitor, int From, int Span) {
+    return [&Monitor, From, Span](std::int64_t Done, std::int64_t Total) {
+        return !Monitor.Progress(From + ProgressPercent(Done, Total) * Span / 100);
+    };
+}
+
+} // namespace
+
+int RunRepair(const TCliOptions& Options) {
+    const std::string project = AbsolutePath(Options.Path);
+    const std::optional<TProject> contents = ReadNamedProject(project);
+    const std::optional<TFileNameList> dirs = PartsDirs(Options);
+    if (!contents || !dirs)
+        return ExitNotDone;
+    try {
+        TRunMonitor monitor(contents->FileSize);
+        const std::optional<TProjectDamage> damage =
+            AssessProject(project, *dirs, Stage(monitor, 0, 50));
+        if (!damage) {
+            monitor.Finish();
+            WriteErr("Восстановление проекта прервано пользователем");
+            return StoppedExitStatus();
+        }
+        if (!damage->Set.Found) {
+            monitor.Finish();
+            WriteErr("У проекта " + project + " нет пригодных файлов восстановления");
+            return ExitNotDone;
+        }
+        const std::vector<int> files = damage->FilesToWrite();
+        const TRunResult result = RepairProject(*damage, Stage(monitor, 50, 50));
+        monitor.Finish();
+        SayRenamedParts(*damage);
+        if (result == TRunResult::Cancelled) {
+            WriteErr("Восстановление проекта прервано пользователем");
+            return StoppedExitStatus();
+        }
+        if (result == TRunResult::NotDone) {
+            WriteOut("Проект цел: восстанавливать нечего");
+            return ExitDone;
+        }
+        for (const int file : files)
+            WriteOut("Восстановлен файл " + ExtractFileName(damage->FileName(file)));
+        WriteOut("Проект восстановлен");
+        return ExitDone;
+    } catch (const std::exception& error) {
+        WriteErr(error.what());
+        return ExitNotDone;
+    }
+}
+
+void ReportRepairChances(const std::string& Project, const TCliOptions& Options) {
+    const std::optional<TFileNameList> dirs = PartsDirs(Options);
+    if (!dirs)
+        return;
+    std::optional<TProjectDamage> damage;
+    try {
+        damage = AssessProject(Project, *dirs);
+    } catch (const std::exception& error) {
+        WriteErr(error.what());
+        return;
+    }
+    if (!damage)
+        return;
+    SayRenamedParts(*damage);
+    if (!damage->Set.Found)
+        return; // a project without recovery data: the list has said everything
+    const TDamageMap& map = *damage->Map;
+    for (int file = 0; file < map.Layout().BlocksPerRow(); ++file)
+        if (map.State(file) != TFileDamage::Sound)
+            WriteOut(ExtractFileName(damage->FileName(file)) +
+                     (map.CanRebuild(file) ? ": можно восстановить" : ": не восстановить"));
+    if (damage->Repairable())
+        WriteOut("Проект можно восстановить: fileslicer-cli repair " + Project);
+    else
+        WriteOut(BeyondRepairReason(*damage));
+}
