@@ -6,6 +6,7 @@
 #include "FileService.h"
 #include "ProjectFile.h"
 #include "RunLock.h"
+#include "RunMessages.h"
 #include "TextEncoding.h"
 
 #include <algorithm>
@@ -57,8 +58,7 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
 
     std::optional<TRunLock> lock;
     try {
-        lock.emplace(ProjectFileName, TLockKind::Exclusive,
-                     "Проект " + ProjectFileName + " используется другим запуском программы");
+        lock.emplace(ProjectFileName, TLockKind::Exclusive, ProjectInUseText(ProjectFileName));
     } catch (const EInOutError&) {
         // No lock file can be made beside the project: no run of ours can be writing it
         // either, and deleting there fails with the system's reason.
@@ -74,9 +74,4 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
         if (!RemoveFileInBackground(part, FailureReason))
             return TDeleteResult::Failed;
     return Remove(ProjectFileName, FailureReason) ? TDeleteResult::Deleted : TDeleteResult::Failed;
-}
-
-TDeleteResult DeleteProject(const std::string& ProjectFileName) {
-    std::string reason;
-    return DeleteProject(ProjectFileName, reason);
 }

@@ -134,6 +134,3 @@ private:
     std::int64_t FWrittenBack = 0;   // writing: the bytes known to be on the disk
     int FWriteBackError = 0;         // writing: the first error the writes to the disk met
 };
-
-// Creates or overwrites a text file with the lines, each ended by CR LF.
-void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lines);

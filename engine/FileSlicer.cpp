@@ -12,6 +12,7 @@
 #include "ProjectFile.h"
 #include "ReplacedProject.h"
 #include "RunLock.h"
+#include "RunMessages.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
 
@@ -23,13 +24,7 @@
 void TFileSlicer::SetFileName(const std::string& FileName) {
     if (!FileExists(FileName))
         return;
-    TFileStamp stamp;
-    try {
-        stamp = FileStampByName(FileName);
-    } catch (const EInOutError& error) {
-        ShowMessage("Невозможно открыть файл " + std::string(error.what()), TMessageKind::Error);
-        return;
-    }
+    const TFileStamp stamp = FileStampByName(FileName);
     FFileName = FileName;
     FFileStamp = stamp;
     FFileSize = stamp.Size;
@@ -103,8 +98,7 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     CheckOutputIsNotSource();
     CheckOutputsArePlainFiles();
     MakePartNames();
-    const TRunLock lock(FProjectFileName, TLockKind::Exclusive,
-                        "Проект " + FProjectFileName + " используется другим запуском программы");
+    const TRunLock lock(FProjectFileName, TLockKind::Exclusive, ProjectInUseText(FProjectFileName));
     const TReplacedProject old(FProjectFileName);
     TFileNameList used = OutputNames();
     used.push_back(FFileName);

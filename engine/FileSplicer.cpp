@@ -11,6 +11,7 @@
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
 #include "RunLock.h"
+#include "RunMessages.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
 
@@ -21,31 +22,19 @@
 
 namespace {
 
-TProject LoadProject(const std::string& FileName) {
-    try {
-        return ReadProject(FileName);
-    } catch (...) {
-        ShowMessage("Ошибка при чтении файла проекта: " + FileName, TMessageKind::Error);
-        throw;
-    }
-}
-
 TFilesFound FindParts(const TFileNameList& PartNames) {
     TFilesFound found;
-    for (const TFileName& part : PartNames) {
+    for (const TFileName& part : PartNames)
         found.push_back(FileExists(part));
-        if (!found.back())
-            ShowMessage("Файл " + part + " не найден", TMessageKind::Error);
-    }
     return found;
 }
 
 } // namespace
 
-void TFileSplicer::SetProjectFileName(const std::string& FileName) {
+bool TFileSplicer::SetProjectFileName(const std::string& FileName) {
     if (!FileExists(FileName) || !IsProjectFileName(FileName))
-        return;
-    TProject project = LoadProject(FileName);
+        return false;
+    TProject project = ReadProject(FileName);
     TFilesFound found = FindParts(project.PartNames);
     const std::string checksumFile = ChecksumFileName(FileName);
     TPartChecksums checksums = ReadChecksumFile(checksumFile, project.PartNames);
@@ -57,6 +46,7 @@ void TFileSplicer::SetProjectFileName(const std::string& FileName) {
     FFileSize = project.FileSize;
     FPartNames = std::move(project.PartNames);
     SetOutputDir(ExtractFileDir(FileName));
+    return true;
 }
 
 void TFileSplicer::SetOutputDir(const std::string& Dir) {
@@ -80,10 +70,8 @@ TRunResult TFileSplicer::SpliceFile(std::stop_token Stop) {
     CheckTargetIsPlainFile();
     const std::string target = TargetFileName();
     const TRunLock projectLock(FProjectFileName, TLockKind::Shared,
-                               "Проект " + FProjectFileName +
-                                   " используется другим запуском программы");
-    const TRunLock targetLock(target, TLockKind::Exclusive,
-                              "Файл " + target + " используется другим запуском программы");
+                               ProjectInUseText(FProjectFileName));
+    const TRunLock targetLock(target, TLockKind::Exclusive, FileInUseText(target));
     TFileNameList used = FPartNames;
     used.insert(used.end(), {target, FProjectFileName, ChecksumFileName(FProjectFileName)});
     RemoveStaleTemporaryFiles(FOutputDir, used);
