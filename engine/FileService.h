@@ -56,7 +56,8 @@ void CheckPlainFileOrAbsent(const std::string& Path);
 // as "no space left").
 void WriteAll(int Fd, const char* Data, std::size_t Count, const std::string& Path);
 
-// Size of the disk buffer each TBlockFile allocates once when it is opened.
+// The size of a disk buffer: the one each TBlockFile allocates when it is opened, and each of
+// the buffers the copy loops read into (256 KiB by default).
 std::size_t DiskBufferSize();
 // Tests shrink it to exercise buffer boundaries on small files; 0 restores the default.
 void SetDiskBufferSize(std::size_t Size);

@@ -1,7 +1,6 @@
 #pragma once
 // The steps of a slicing run that come before the copy, taken the same way by both programs.
 
-#include "DeleteProject.h"
 #include "EngineTypes.h"
 #include "FileSlicer.h"
 #include "RunMessages.h"

@@ -1,6 +1,5 @@
 #include "TestFiles.h"
 
-#include "ProjectFile.h"
 #include "RunAsNobody.h"
 
 #include <algorithm>
@@ -44,19 +43,6 @@ std::vector<std::string> DirectoryEntries(const std::string& Dir) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-TDeleteResult DeleteProject(const std::string& ProjectFileName) {
-    std::string reason;
-    return DeleteProject(ProjectFileName, reason);
-}
-
-void WriteProjectFile(const std::string& ProjectFileName, const std::string& FileName,
-                      std::int64_t FileSize, const std::vector<std::string>& PartNames) {
-    std::string text;
-    for (const std::string& line : ProjectFileLines(FileName, FileSize, PartNames))
-        text += line + "\r\n";
-    WriteFile(ProjectFileName, text);
 }
 
 std::string Pattern(std::int64_t Size) {

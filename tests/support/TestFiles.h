@@ -3,8 +3,6 @@
 // byte pattern, whole-file reads and writes, read-only switching, directory listings, and a
 // run under a file-size limit.
 
-#include "DeleteProject.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,12 +32,6 @@ std::vector<std::string> DirectoryEntries(const std::string& Dir);
 std::string Pattern(std::int64_t Size);
 // Replaces the whole content of Path with Bytes; throws when it cannot.
 void WriteFile(const std::string& Path, const std::string& Bytes);
-// Replaces the whole content of ProjectFileName with a project file, in CR LF lines: the name
-// part of FileName, FileSize, and the name part of every part path.
-void WriteProjectFile(const std::string& ProjectFileName, const std::string& FileName,
-                      std::int64_t FileSize, const std::vector<std::string>& PartNames);
-// DeleteProject for a test that does not look at why a deletion failed.
-TDeleteResult DeleteProject(const std::string& ProjectFileName);
 // The whole content of Path; throws when it cannot be read.
 std::string ReadFile(const std::string& Path);
 // True when Path names something, following symbolic links.
