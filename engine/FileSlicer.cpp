@@ -17,6 +17,7 @@
 #include "UserHooks.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -151,10 +152,12 @@ std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>&
             const auto wanted = static_cast<std::size_t>(
                 std::min<std::int64_t>(FPartSize - written, static_cast<std::int64_t>(blockSize)));
             const std::size_t count = Source.ReadDirect(block, wanted);
+            assert(count <= wanted);
             hasher.Hash(block, count);
             part.File().WriteDirect(block, count);
             written += static_cast<std::int64_t>(count);
             total += static_cast<std::int64_t>(count);
+            assert(written <= FPartSize); // a part never takes more than its size
             sourceEnded = count < wanted;
             ReportProgress(total);
         } while (written < FPartSize && !sourceEnded && !Stopped());

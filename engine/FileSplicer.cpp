@@ -16,6 +16,7 @@
 #include "UserHooks.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +154,7 @@ void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
         if (Stopped())
             return;
         // The digests are those read with the project: a part changed since is caught too.
+        assert(!hasher || i < FChecksums.Digests.size());
         if (hasher && hasher->EndPart() != FChecksums.Digests[i]) {
             FDamagedPart = i;
             throw EEngineError("Файл " + FPartNames[i] +
@@ -179,6 +181,7 @@ bool TFileSplicer::CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::i
         const std::optional<std::size_t> copied = KernelCopy(in, out, count, Part.Path(), Target);
         if (!copied || (first && *copied == 0 && Part.Stamp().Size > 0))
             return false;
+        assert(*copied <= count);
         Joined.Appended(*copied);
         Total += static_cast<std::int64_t>(*copied);
         CheckCopied(Total, Target);
@@ -198,6 +201,7 @@ void TFileSplicer::CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined,
     do {
         char* const buffer = Buffers.Next();
         count = Part.Read(buffer, size);
+        assert(count <= size);
         Total += static_cast<std::int64_t>(count);
         CheckCopied(Total, Target);
         if (Hasher)
