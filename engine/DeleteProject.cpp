@@ -7,6 +7,7 @@
 #include "ProjectFile.h"
 #include "RecoveryFile.h"
 #include "RunLock.h"
+#include "RunMessages.h"
 #include "TextEncoding.h"
 #include "Trash.h"
 
@@ -83,8 +84,7 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
 
     std::optional<TRunLock> lock;
     try {
-        lock.emplace(ProjectFileName, TLockKind::Exclusive,
-                     "Проект " + ProjectFileName + " используется другим запуском программы");
+        lock.emplace(ProjectFileName, TLockKind::Exclusive, ProjectInUseText(ProjectFileName));
     } catch (const EInOutError&) {
         // No lock file can be made beside the project: no run of ours can be writing it
         // either, and deleting there fails with the system's reason.
@@ -112,9 +112,4 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
     const bool gone = mode == TDeleteMode::Trash ? MoveToTrash(ProjectFileName, FailureReason)
                                                  : Remove(ProjectFileName, FailureReason);
     return gone ? TDeleteResult::Deleted : TDeleteResult::Failed;
-}
-
-TDeleteResult DeleteProject(const std::string& ProjectFileName) {
-    std::string reason;
-    return DeleteProject(ProjectFileName, reason);
 }

@@ -35,5 +35,3 @@ TDeleteResult DeleteProject(const std::string& ProjectFileName, std::string& Fai
 // The listed parts of project P that are regular files (not links or other objects): what
 // deleting P removes besides P. Raises as DeleteProject does for a project it cannot read.
 TFileNameList ExistingProjectParts(const std::string& ProjectFileName);
-// The same, for callers that do not show why a deletion failed.
-TDeleteResult DeleteProject(const std::string& ProjectFileName);

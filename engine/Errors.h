@@ -23,8 +23,8 @@ private:
     int FErrorCode = 0;
 };
 
-// A failure of the engine with a fixed text: a short block write, a joined file whose size
-// differs from the project, a refused project file, an output that would be the input.
+// A failure of the engine with a fixed text: a joined file whose size differs from the
+// project, a refused project file, an output that would be the input, a project in use.
 class EEngineError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

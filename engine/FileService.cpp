@@ -420,15 +420,6 @@ void TBlockFile::Close() {
         throw EInOutError(FPath, errno);
 }
 
-void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lines) {
-    TBlockFile file = TBlockFile::Create(Path);
-    for (const std::string& line : Lines) {
-        file.Write(line.data(), line.size());
-        file.Write("\r\n", 2);
-    }
-    file.Close();
-}
-
 std::string AbsolutePath(const std::string& Path) {
     std::string joined = Path;
     if (!Path.starts_with('/')) {

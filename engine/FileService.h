@@ -56,7 +56,8 @@ void CheckPlainFileOrAbsent(const std::string& Path);
 // as "no space left").
 void WriteAll(int Fd, const char* Data, std::size_t Count, const std::string& Path);
 
-// Size of the disk buffer each TBlockFile allocates once when it is opened.
+// The size of a disk buffer: the one each TBlockFile allocates when it is opened, and each of
+// the buffers the copy loops read into (256 KiB by default).
 std::size_t DiskBufferSize();
 // Tests shrink it to exercise buffer boundaries on small files; 0 restores the default.
 void SetDiskBufferSize(std::size_t Size);
@@ -134,6 +135,3 @@ private:
     std::int64_t FWrittenBack = 0;   // writing: the bytes known to be on the disk
     int FWriteBackError = 0;         // writing: the first error the writes to the disk met
 };
-
-// Creates or overwrites a text file with the lines, each ended by CR LF.
-void WriteTextLines(const std::string& Path, const std::vector<std::string>& Lines);

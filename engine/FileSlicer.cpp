@@ -14,11 +14,13 @@
 #include "RecoveryLayout.h"
 #include "ReplacedProject.h"
 #include "RunLock.h"
+#include "RunMessages.h"
 #include "SliceRecovery.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -26,13 +28,7 @@
 void TFileSlicer::SetFileName(const std::string& FileName) {
     if (!FileExists(FileName))
         return;
-    TFileStamp stamp;
-    try {
-        stamp = FileStampByName(FileName);
-    } catch (const EInOutError& error) {
-        ShowMessage("Невозможно открыть файл " + std::string(error.what()), TMessageKind::Error);
-        return;
-    }
+    const TFileStamp stamp = FileStampByName(FileName);
     FFileName = FileName;
     FFileStamp = stamp;
     FFileSize = stamp.Size;
@@ -123,8 +119,7 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     CheckOutputIsNotSource();
     CheckOutputsArePlainFiles();
     MakePartNames();
-    const TRunLock lock(FProjectFileName, TLockKind::Exclusive,
-                        "Проект " + FProjectFileName + " используется другим запуском программы");
+    const TRunLock lock(FProjectFileName, TLockKind::Exclusive, ProjectInUseText(FProjectFileName));
     const TReplacedProject old(FProjectFileName);
     TFileNameList used = OutputNames();
     used.push_back(FFileName);
@@ -189,10 +184,12 @@ std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>&
             const auto wanted = static_cast<std::size_t>(
                 std::min<std::int64_t>(FPartSize - written, static_cast<std::int64_t>(blockSize)));
             const std::size_t count = Source.ReadDirect(block, wanted);
+            assert(count <= wanted);
             hasher.Hash(block, count);
             part.File().WriteDirect(block, count);
             written += static_cast<std::int64_t>(count);
             total += static_cast<std::int64_t>(count);
+            assert(written <= FPartSize); // a part never takes more than its size
             sourceEnded = count < wanted;
             ReportProgress(total);
         } while (written < FPartSize && !sourceEnded && !Stopped());

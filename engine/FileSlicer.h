@@ -21,9 +21,9 @@ public:
     using TProgressEvent = std::function<void(TFileSlicer& Sender)>;
 
     // Chooses the source. A path that is not an existing file changes nothing silently; a
-    // file that cannot be sized shows "Невозможно открыть файл " + path + ": " + the reason
-    // and changes nothing. Otherwise stores the file and its stamp, sets the default project
-    // name and 2 parts.
+    // file that cannot be sized raises EInOutError (path + ": " + the reason) and changes
+    // nothing. Otherwise stores the file and its stamp, sets the default project name and 2
+    // parts.
     void SetFileName(const std::string& FileName);
     // Stores the project file name: Name with ".spr" appended unless its extension is
     // ".spr"; when Name names a directory, the default project name inside it

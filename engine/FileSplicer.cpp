@@ -11,41 +11,31 @@
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
 #include "RunLock.h"
+#include "RunMessages.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-TProject LoadProject(const std::string& FileName) {
-    try {
-        return ReadProject(FileName);
-    } catch (...) {
-        ShowMessage("Ошибка при чтении файла проекта: " + FileName, TMessageKind::Error);
-        throw;
-    }
-}
-
 TFilesFound FindParts(const TFileNameList& PartNames) {
     TFilesFound found;
-    for (const TFileName& part : PartNames) {
+    for (const TFileName& part : PartNames)
         found.push_back(FileExists(part));
-        if (!found.back())
-            ShowMessage("Файл " + part + " не найден", TMessageKind::Error);
-    }
     return found;
 }
 
 } // namespace
 
-void TFileSplicer::SetProjectFileName(const std::string& FileName) {
+bool TFileSplicer::SetProjectFileName(const std::string& FileName) {
     if (!FileExists(FileName) || !IsProjectFileName(FileName))
-        return;
-    TProject project = LoadProject(FileName);
+        return false;
+    TProject project = ReadProject(FileName);
     TFilesFound found = FindParts(project.PartNames);
     const std::string checksumFile = ChecksumFileName(FileName);
     TPartChecksums checksums = ReadChecksumFile(checksumFile, project.PartNames);
@@ -57,6 +47,7 @@ void TFileSplicer::SetProjectFileName(const std::string& FileName) {
     FFileSize = project.FileSize;
     FPartNames = std::move(project.PartNames);
     SetOutputDir(ExtractFileDir(FileName));
+    return true;
 }
 
 void TFileSplicer::SetOutputDir(const std::string& Dir) {
@@ -80,10 +71,8 @@ TRunResult TFileSplicer::SpliceFile(std::stop_token Stop) {
     CheckTargetIsPlainFile();
     const std::string target = TargetFileName();
     const TRunLock projectLock(FProjectFileName, TLockKind::Shared,
-                               "Проект " + FProjectFileName +
-                                   " используется другим запуском программы");
-    const TRunLock targetLock(target, TLockKind::Exclusive,
-                              "Файл " + target + " используется другим запуском программы");
+                               ProjectInUseText(FProjectFileName));
+    const TRunLock targetLock(target, TLockKind::Exclusive, FileInUseText(target));
     TFileNameList used = FPartNames;
     used.insert(used.end(), {target, FProjectFileName, ChecksumFileName(FProjectFileName)});
     RemoveStaleTemporaryFiles(FOutputDir, used);
@@ -165,6 +154,7 @@ void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
         if (Stopped())
             return;
         // The digests are those read with the project: a part changed since is caught too.
+        assert(!hasher || i < FChecksums.Digests.size());
         if (hasher && hasher->EndPart() != FChecksums.Digests[i]) {
             FDamagedPart = i;
             throw EEngineError("Файл " + FPartNames[i] +
@@ -191,6 +181,7 @@ bool TFileSplicer::CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::i
         const std::optional<std::size_t> copied = KernelCopy(in, out, count, Part.Path(), Target);
         if (!copied || (first && *copied == 0 && Part.Stamp().Size > 0))
             return false;
+        assert(*copied <= count);
         Joined.Appended(*copied);
         Total += static_cast<std::int64_t>(*copied);
         CheckCopied(Total, Target);
@@ -210,6 +201,7 @@ void TFileSplicer::CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined,
     do {
         char* const buffer = Buffers.Next();
         count = Part.Read(buffer, size);
+        assert(count <= size);
         Total += static_cast<std::int64_t>(count);
         CheckCopied(Total, Target);
         if (Hasher)

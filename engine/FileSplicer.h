@@ -24,13 +24,14 @@ class TFileSplicer {
 public:
     using TProgressEvent = std::function<void(TFileSplicer& Sender)>;
 
-    // Loads a project. A path that is not an existing file or whose extension is not
-    // exactly ".spr" is ignored. Each missing part shows "Файл " + path + " не найден"; the
-    // project is loaded all the same. When the project cannot be read or is malformed,
-    // shows "Ошибка при чтении файла проекта: " + path and raises; the splicer then keeps
-    // its previous project whole. Resets the output directory to the project's directory.
-    // Reads the checksum file beside the project (see ChecksumProblem); says nothing about it.
-    void SetProjectFileName(const std::string& FileName);
+    // Loads a project and returns true. A path that is not an existing file or whose
+    // extension is not exactly ".spr" is ignored: false. Missing parts are flagged in
+    // FilesFound; the project is loaded all the same. When the project cannot be read or is
+    // malformed, raises the reader's error; the splicer then keeps its previous project whole.
+    // Resets the output directory to the project's directory. Reads the checksum file beside
+    // the project (see ChecksumProblem). Says nothing to the user: LoadProject (SpliceRun.h)
+    // does.
+    bool SetProjectFileName(const std::string& FileName);
     // Whether SpliceFile checks the parts against the checksum file (on by default). Turning
     // it off is the only way to join a project whose checksum file cannot be used.
     void SetVerify(bool Verify) { FVerify = Verify; }

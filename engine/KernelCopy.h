@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-// A chunk of kernel copying takes about 20 ms here; progress and the stop check come between.
+// The most one call copies: progress is reported and the stop token looked at between chunks.
 constexpr std::size_t KernelCopyChunkSize = 16 << 20;
 
 // Copies up to Count bytes from the descriptor In at its offset to Out at its offset, moving

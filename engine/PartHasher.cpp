@@ -1,6 +1,7 @@
 #include "PartHasher.h"
 
 #include <algorithm>
+#include <cassert>
 
 TPartHasher::TPartHasher(std::size_t Depth)
     : FBlocks(std::max<std::size_t>(Depth, 1))
@@ -29,6 +30,7 @@ void TPartHasher::Hash(const char* Data, std::size_t Size) {
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [this] { return FCount < FBlocks.size(); });
         RaiseFailureLocked();
+        assert(FFirst < FBlocks.size() && Data != nullptr);
         FBlocks[(FFirst + FCount) % FBlocks.size()] = TBlock{Data, Size};
         ++FCount;
     }
@@ -63,6 +65,7 @@ void TPartHasher::Run() {
         FChanged.wait(lock, [this] { return FCount > 0 || FStop; });
         if (FCount == 0)
             return;
+        assert(FFirst < FBlocks.size() && FCount <= FBlocks.size());
         const TBlock block = FBlocks[FFirst];
         std::exception_ptr failure;
         lock.unlock();
@@ -72,6 +75,7 @@ void TPartHasher::Run() {
             failure = std::current_exception();
         }
         lock.lock();
+        assert(FCount > 0); // the block just hashed is still counted: only this thread removes
         if (failure && !FFailure)
             FFailure = failure;
         FFirst = (FFirst + 1) % FBlocks.size();
@@ -86,6 +90,7 @@ THashBuffers::THashBuffers(std::size_t Depth, std::size_t Size) {
 }
 
 char* THashBuffers::Next() {
+    assert(FTurn < FBuffers.size());
     char* const buffer = FBuffers[FTurn].get();
     FTurn = (FTurn + 1) % FBuffers.size();
     return buffer;

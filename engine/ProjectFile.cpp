@@ -279,8 +279,3 @@ std::vector<std::string> ProjectFileLines(const std::string& FileName, std::int6
         lines.push_back(ExtractFileName(part));
     return lines;
 }
-
-void WriteProjectFile(const std::string& ProjectFileName, const std::string& FileName,
-                      std::int64_t FileSize, const TFileNameList& PartNames) {
-    WriteTextLines(ProjectFileName, ProjectFileLines(FileName, FileSize, PartNames));
-}

@@ -81,8 +81,3 @@ TProject ReadProject(const std::string& ProjectFileName);
 // every part path.
 std::vector<std::string> ProjectFileLines(const std::string& FileName, std::int64_t FileSize,
                                           const TFileNameList& PartNames);
-
-// Creates or overwrites the project file: the name part of FileName, FileSize, and the name
-// part of every part path. Raises EInOutError on failure; the file is closed on every path.
-void WriteProjectFile(const std::string& ProjectFileName, const std::string& FileName,
-                      std::int64_t FileSize, const TFileNameList& PartNames);

@@ -4,8 +4,8 @@
 
 namespace {
 
-std::string RunName(TRunKind Kind) {
-    return Kind == TRunKind::Slice ? "Разделение файла" : "Склеивание файла";
+std::string InUseText(const std::string& What) {
+    return What + " используется другим запуском программы";
 }
 
 } // namespace
@@ -15,15 +15,15 @@ bool ShowUserMessage(const TUserMessage& Message) {
 }
 
 std::string RunLabel(TRunKind Kind) {
-    return RunName(Kind);
+    return Kind == TRunKind::Slice ? "Разделение файла" : "Склеивание файла";
 }
 
 TUserMessage RunResultMessage(TRunKind Kind, TRunResult Result) {
     switch (Result) {
     case TRunResult::Cancelled:
-        return {TMessageKind::Warning, RunName(Kind) + " прервано пользователем"};
+        return {TMessageKind::Warning, RunLabel(Kind) + " прервано пользователем"};
     case TRunResult::Done:
-        return {TMessageKind::Information, RunName(Kind) + " успешно завершено"};
+        return {TMessageKind::Information, RunLabel(Kind) + " успешно завершено"};
     case TRunResult::NotDone:
         break;
     }
@@ -31,7 +31,27 @@ TUserMessage RunResultMessage(TRunKind Kind, TRunResult Result) {
 }
 
 TUserMessage RunInterruptedMessage(TRunKind Kind) {
-    return {TMessageKind::Error, RunName(Kind) + " прервано"};
+    return {TMessageKind::Error, RunLabel(Kind) + " прервано"};
+}
+
+TUserMessage CannotOpenFileMessage(const std::string& What) {
+    return {TMessageKind::Error, "Невозможно открыть файл " + What};
+}
+
+TUserMessage ProjectReadErrorMessage(const std::string& P) {
+    return {TMessageKind::Error, "Ошибка при чтении файла проекта: " + P};
+}
+
+TUserMessage MissingPartMessage(const std::string& Part) {
+    return {TMessageKind::Error, "Файл " + Part + " не найден"};
+}
+
+std::string ProjectInUseText(const std::string& P) {
+    return InUseText("Проект " + P);
+}
+
+std::string FileInUseText(const std::string& F) {
+    return InUseText("Файл " + F);
 }
 
 bool PassesCheck(const std::function<void()>& Check) {

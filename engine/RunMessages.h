@@ -32,6 +32,15 @@ TUserMessage RunInterruptedMessage(TRunKind Kind);
 
 // Message with a line beneath its text naming the read-only file Path that stopped it.
 TUserMessage NamingReadOnlyFile(TUserMessage Message, const std::string& Path);
+// The error shown for a source that cannot be opened: What names it and gives the reason.
+TUserMessage CannotOpenFileMessage(const std::string& What);
+// The error shown for a project file P that cannot be read or is malformed.
+TUserMessage ProjectReadErrorMessage(const std::string& P);
+// The error shown for a part file Part of a loaded project that is not there.
+TUserMessage MissingPartMessage(const std::string& Part);
+// Why a run cannot lock project P, or file F, that another run holds.
+std::string ProjectInUseText(const std::string& P);
+std::string FileInUseText(const std::string& F);
 
 // Runs an engine check made before anything is asked or written (CheckOutputIsNotSource,
 // CheckTargetIsNotInProject): true when it passes. A refusal (EEngineError) is shown as an

@@ -41,7 +41,7 @@ std::optional<std::string> OldProjectReadOnlyFile(const std::string& P) {
 std::optional<TUserMessage> ReplacementRefusal(const std::string& P,
                                                const TFileNameList& Existing) {
     if (const auto readOnly = FileExists(P) ? OldProjectReadOnlyFile(P) : std::nullopt)
-        return NamingReadOnlyFile(*ReplaceProjectRefusal(TDeleteResult::ReadOnly, P), *readOnly);
+        return NamingReadOnlyFile(ReadOnlyProjectRefusal(P), *readOnly);
     const auto readOnly = std::find_if(Existing.begin(), Existing.end(), FileIsReadOnly);
     if (readOnly != Existing.end())
         return ReadOnlyTargetRefusal(*readOnly);
@@ -82,23 +82,28 @@ TUserMessage ReplaceFilesQuestion(const TFileNameList& Files) {
     return {TMessageKind::Confirmation, "Файлы " + names + " уже существуют. Заменить их?"};
 }
 
-std::optional<TUserMessage> ReplaceProjectRefusal(TDeleteResult Result, const std::string& P) {
-    switch (Result) {
-    case TDeleteResult::Failed:
-        return TUserMessage{TMessageKind::Error, "Невозможно перезаписать проект " + P};
-    case TDeleteResult::ReadOnly:
-        return TUserMessage{TMessageKind::Warning, "Невозможно перезаписать проект " + P +
-                                                       " имеющий файлы с атрибутом Только чтение"};
-    case TDeleteResult::NotFound:
-    case TDeleteResult::Deleted:
-        break;
-    }
-    return std::nullopt;
+TUserMessage ReadOnlyProjectRefusal(const std::string& P) {
+    return {TMessageKind::Warning,
+            "Невозможно перезаписать проект " + P + " имеющий файлы с атрибутом Только чтение"};
 }
 
 std::optional<TUserMessage> SourceRefusal(const std::string& Source) {
     const std::string reason = NotAFileToReadReason(Source);
     if (reason.empty())
         return std::nullopt;
-    return TUserMessage{TMessageKind::Error, "Невозможно открыть файл " + Source + ": " + reason};
+    return CannotOpenFileMessage(Source + ": " + reason);
+}
+
+bool ChooseSliceSource(TFileSlicer& Slicer, const std::string& Source) {
+    if (const auto refusal = SourceRefusal(Source)) {
+        ShowUserMessage(*refusal);
+        return false;
+    }
+    try {
+        Slicer.SetFileName(Source);
+    } catch (const EInOutError& error) {
+        ShowUserMessage(CannotOpenFileMessage(error.what()));
+        return false;
+    }
+    return Slicer.FileName() == Source;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The steps of a slicing run that come before the copy, taken the same way by both programs.
 
-#include "DeleteProject.h"
 #include "EngineTypes.h"
 #include "FileSlicer.h"
 #include "RunMessages.h"
@@ -26,11 +25,14 @@ TUserMessage ReplaceProjectQuestion(const std::string& P);
 // The question asked before files that are not a project are replaced: "Файл ... уже
 // существует. Заменить его?" for one, "Файлы A, B уже существуют. Заменить их?" for more.
 TUserMessage ReplaceFilesQuestion(const TFileNameList& Files);
-// Why the old project P cannot be replaced after DeleteProject gave Result; nothing when it
-// is out of the way (deleted, or not there).
-std::optional<TUserMessage> ReplaceProjectRefusal(TDeleteResult Result, const std::string& P);
+// The refusal to replace an old project P that has a read-only file.
+TUserMessage ReadOnlyProjectRefusal(const std::string& P);
 
 // The error shown for a Source that cannot be sliced because it is no regular file to read:
-// "Невозможно открыть файл " + Source + ": " + the reason (no such file, a directory, a FIFO,
-// a device...); nothing for a regular file. Both programs show it before choosing a source.
+// CannotOpenFileMessage naming Source and the reason (no such file, a directory, a FIFO, a
+// device...); nothing for a regular file. Both programs show it before choosing a source.
 std::optional<TUserMessage> SourceRefusal(const std::string& Source);
+// Chooses Source in Slicer (TFileSlicer::SetFileName) and returns true; false, after
+// showing SourceRefusal or CannotOpenFileMessage with the reason, when it cannot be sliced,
+// Slicer unchanged.
+bool ChooseSliceSource(TFileSlicer& Slicer, const std::string& Source);

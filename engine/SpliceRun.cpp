@@ -39,6 +39,20 @@ TRunStart PrepareSpliceRun(TFileSplicer& Splicer) {
     return TRunStart::Go;
 }
 
+bool LoadSpliceProject(TFileSplicer& Splicer, const std::string& Project) {
+    try {
+        if (!Splicer.SetProjectFileName(Project))
+            return false;
+    } catch (...) {
+        ShowUserMessage(ProjectReadErrorMessage(Project));
+        throw;
+    }
+    for (std::size_t i = 0; i < Splicer.PartNames().size(); ++i)
+        if (!Splicer.FilesFound()[i])
+            ShowUserMessage(MissingPartMessage(Splicer.PartNames()[i]));
+    return true;
+}
+
 TUserMessage UncheckedJoinQuestion(const std::string& Problem) {
     return {TMessageKind::RiskyConfirmation,
             UncheckablePartsText(Problem) + ". Склеить без проверки?"};

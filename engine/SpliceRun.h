@@ -18,6 +18,13 @@
 // disk.
 TRunStart PrepareSpliceRun(TFileSplicer& Splicer);
 
+// Loads Project into Splicer (TFileSplicer::SetProjectFileName) and returns whether it was
+// loaded: false, in silence, for a path that is no existing ".spr" file. Shows
+// MissingPartMessage for each missing part, in project order; the project is loaded all the
+// same. When the project cannot be read, shows ProjectReadErrorMessage and raises the
+// reader's error again, Splicer keeping its previous project.
+bool LoadSpliceProject(TFileSplicer& Splicer, const std::string& Project);
+
 // The question asked before parts that cannot be checked for Problem are joined unchecked;
 // No is its default.
 TUserMessage UncheckedJoinQuestion(const std::string& Problem);

@@ -15,26 +15,23 @@
 // a palette of its own: once the form is gone, those pictures can never be used again.
 void ForgetStylePictures();
 
-// Opens a dialog the one way every dialog of the program is opened: a fresh TForm owned by
-// Owner is stored in Var and run modally; afterwards it is destroyed, Var cleared and the
-// style's pictures of its controls dropped, also when the modal run raises. Returns the
-// modal result.
-template <class TForm> int ShowModalForm(TForm*& Var, QWidget* Owner) {
-    const auto forget = qScopeGuard([] { ForgetStylePictures(); }); // after the form is gone
-    auto form = std::make_unique<TForm>(Owner);
-    Var = form.get();
-    const auto clear = qScopeGuard([&Var] { Var = nullptr; });
-    return form->exec();
-}
-
-// ShowModalForm that lets Setup prepare the fresh form before it is shown.
+// ShowModalForm (below) that lets Setup prepare the fresh form before it is shown.
 template <class TForm, class TSetup>
 int ShowModalForm(TForm*& Var, QWidget* Owner, const TSetup& Setup) {
+    const auto forget = qScopeGuard([] { ForgetStylePictures(); }); // after the form is gone
     auto form = std::make_unique<TForm>(Owner);
     Var = form.get();
     const auto clear = qScopeGuard([&Var] { Var = nullptr; });
     Setup(*form);
     return form->exec();
+}
+
+// Opens a dialog the one way every dialog of the program is opened: a fresh TForm owned by
+// Owner is stored in Var and run modally; afterwards it is destroyed, Var cleared and the
+// style's pictures of its controls dropped, also when the modal run raises. Returns the
+// modal result.
+template <class TForm> int ShowModalForm(TForm*& Var, QWidget* Owner) {
+    return ShowModalForm(Var, Owner, [](TForm&) {});
 }
 
 // The forms give font sizes in points as at 96 dots per inch (10 pt for 13 pixels); this

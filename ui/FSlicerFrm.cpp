@@ -102,12 +102,7 @@ void TFSlicerForm::BtnBrowseFileClick() {
 }
 
 void TFSlicerForm::ChooseSource(const std::string& FileName) {
-    if (const auto refusal = SourceRefusal(FileName)) {
-        ShowUserMessage(*refusal); // a dropped directory or FIFO says why it is not taken
-        return;
-    }
-    FSlicer->SetFileName(FileName);
-    if (!FSlicer->FileName().empty())
+    if (ChooseSliceSource(*FSlicer, FileName)) // a dropped directory or FIFO says why not
         ShowSource();
 }
 

@@ -145,8 +145,7 @@ void TFSplicerForm::BtnBrowsePFNameClick() {
 }
 
 void TFSplicerForm::ChooseProject(const std::string& FileName) {
-    FSplicer->SetProjectFileName(FileName);
-    if (FSplicer->ProjectFileName().empty())
+    if (!LoadSpliceProject(*FSplicer, FileName))
         return;
     AddRecentProject(FSplicer->ProjectFileName());
     ShowProject();

@@ -6,6 +6,7 @@
 #include "FileService.h"
 #include "ProjectDeletion.h"
 #include "ProjectFile.h"
+#include "RunMessages.h"
 
 #include <exception>
 
@@ -46,7 +47,7 @@ std::optional<TProject> ReadNamedProject(const std::string& Project) {
     try {
         return ReadProject(Project);
     } catch (const std::exception& error) {
-        WriteErr("Ошибка при чтении файла проекта: " + Project);
+        ShowUserMessage(ProjectReadErrorMessage(Project));
         WriteErr(error.what());
         return std::nullopt;
     }

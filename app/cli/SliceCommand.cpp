@@ -8,15 +8,9 @@
 
 int RunSlice(const TCliOptions& Options) {
     const std::string source = AbsolutePath(Options.Path);
-    // The engine passes over a missing source in silence; a command line must say why.
-    if (const auto refusal = SourceRefusal(source)) {
-        ShowUserMessage(*refusal);
-        return ExitNotDone;
-    }
     TFileSlicer slicer;
-    slicer.SetFileName(source);
-    if (slicer.FileName().empty())
-        return ExitNotDone; // the engine has said why
+    if (!ChooseSliceSource(slicer, source))
+        return ExitNotDone;
     if (Options.ProjectFileName)
         slicer.SetProjectFileName(AbsolutePath(*Options.ProjectFileName));
     int partsCount = Options.PartsCount;

@@ -16,15 +16,15 @@ namespace {
 bool LoadProject(TFileSplicer& Splicer, const std::string& Project) {
     if (!CheckProjectFileName(Project) || !ProjectFileFound(Project))
         return false;
+    bool loaded = false;
     try {
-        Splicer.SetProjectFileName(Project); // reports each missing part
+        loaded = LoadSpliceProject(Splicer, Project);
     } catch (const std::exception& error) {
-        WriteErr(error.what()); // after the engine's "Ошибка при чтении файла проекта"
+        WriteErr(error.what()); // after the reading error the rule has shown
         return false;
     }
     const TFilesFound& found = Splicer.FilesFound();
-    if (Splicer.ProjectFileName().empty() ||
-        std::find(found.begin(), found.end(), false) != found.end()) {
+    if (!loaded || std::find(found.begin(), found.end(), false) != found.end()) {
         ShowUserMessage(RunResultMessage(TRunKind::Splice, TRunResult::NotDone));
         return false;
     }

@@ -1,4 +1,4 @@
-// The four commands of fileslicer-cli on real files: outcomes, exact texts, exit statuses.
+// The commands of fileslicer-cli on real files: outcomes, exact texts, exit statuses.
 
 #include "CliTestSupport.h"
 #include "Errors.h"
@@ -90,8 +90,8 @@ TEST_P(CliRoundTripTest, SpliceRebuildsTheOriginal) {
 INSTANTIATE_TEST_SUITE_P(Sizes, CliRoundTripTest,
                          ::testing::Values(TRoundTrip{"EmptyFile", 0, 2},
                                            TRoundTrip{"MorePartsThanBytes", 3, 50},
-                                           TRoundTrip{"ExactMultipleOfBlocks", 3 * 8192, 3},
-                                           TRoundTrip{"OddSize", 5 * 8192 + 1, 7}),
+                                           TRoundTrip{"ExactMultipleOfDiskBuffers", 3 * 262144, 3},
+                                           TRoundTrip{"OddSize", 5 * 262144 + 1, 7}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(CliTest, SpliceWritesIntoTheProjectDirectoryByDefault) {

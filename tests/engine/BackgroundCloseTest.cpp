@@ -7,6 +7,7 @@
 #include "FileService.h"
 #include "FileSlicer.h"
 #include "OpenFiles.h"
+#include "ProjectFiles.h"
 #include "RunLock.h"
 #include "StagedFile.h"
 #include "TestFiles.h"

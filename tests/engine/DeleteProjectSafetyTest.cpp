@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "FileService.h"
 #include "FileSlicer.h"
+#include "ProjectFiles.h"
 #include "RunAsNobody.h"
 #include "TestFiles.h"
 

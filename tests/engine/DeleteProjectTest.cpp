@@ -3,6 +3,7 @@
 #include "FileService.h"
 #include "FileSlicer.h"
 #include "ImmutableFile.h"
+#include "ProjectFiles.h"
 #include "TestFiles.h"
 
 #include "FiveParts.h"

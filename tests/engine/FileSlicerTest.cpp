@@ -21,6 +21,10 @@ TRunResult Slice(const TTempDir& Dir, const std::string& Bytes, int Parts, TFile
     return Slicer.SliceFile(std::move(Stop));
 }
 
+// The default disk buffer and the step of writes sent to the disk (FileService.cpp).
+constexpr std::int64_t DiskBuffer = 256 * 1024;
+constexpr std::int64_t WritebackStep = 8 << 20;
+
 struct TSliceCase {
     const char* Name;
     std::int64_t Size;
@@ -77,7 +81,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    return sizes;
                                }(),
                                0},
-                    TSliceCase{"ExactMultiple", 3 * 8192, 3, 8192, {8192, 8192, 8192}, 0},
+                    TSliceCase{"ExactMultipleOfTheDiskBuffer",
+                               3 * DiskBuffer,
+                               3,
+                               DiskBuffer,
+                               {DiskBuffer, DiskBuffer, DiskBuffer},
+                               0},
+                    TSliceCase{"PartsEndOnTheWritebackStep",
+                               2 * WritebackStep,
+                               2,
+                               WritebackStep,
+                               {WritebackStep, WritebackStep},
+                               1 << 20},
+                    TSliceCase{"PartsCrossTheWritebackStep",
+                               2 * WritebackStep + 2,
+                               2,
+                               WritebackStep + 1,
+                               {WritebackStep + 1, WritebackStep + 1},
+                               4099},
                     TSliceCase{"EmptySource", 0, 4, 0, {0, 0, 0, 0}, 0},
                     TSliceCase{
                         "ManyBlocksOneByteDiskBuffer", 40000, 3, 13334, {13334, 13334, 13332}, 1},

@@ -7,6 +7,7 @@
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
 #include "Sha256.h"
+#include "SpliceRun.h"
 #include "TestFiles.h"
 
 #include <algorithm>
@@ -140,7 +141,9 @@ TEST(FileSplicer, ReportsEachMissingPartAndDoesNothing) {
 
     TRecordingHooks hooks;
     TFileSplicer splicer;
-    splicer.SetProjectFileName(project);
+    EXPECT_TRUE(splicer.SetProjectFileName(project));
+    EXPECT_TRUE(hooks.Messages.empty()); // the engine reports; the rule says it
+    EXPECT_TRUE(LoadSpliceProject(splicer, project));
     EXPECT_EQ(hooks.Messages, (std::vector<TRecordedMessage>{
                                   {"Файл " + dir / "Мой файлBin(part 2 of 4 ).spt" + " не найден",
                                    TMessageKind::Error},
@@ -156,8 +159,8 @@ TEST(FileSplicer, IgnoresWhatIsNotAnExistingSprFile) {
     const std::string project = MakeProject(dir, Pattern(10), 2);
     std::filesystem::copy_file(project, dir / "x.SPR");
     TFileSplicer splicer;
-    splicer.SetProjectFileName(dir / "x.SPR");
-    splicer.SetProjectFileName(dir / "none.spr");
+    EXPECT_FALSE(splicer.SetProjectFileName(dir / "x.SPR"));
+    EXPECT_FALSE(LoadSpliceProject(splicer, dir / "none.spr"));
     EXPECT_EQ(splicer.ProjectFileName(), "");
     EXPECT_EQ(splicer.SpliceFile(), TRunResult::NotDone);
 }
@@ -181,6 +184,8 @@ TEST(FileSplicer, AMalformedProjectKeepsThePreviousOneWhole) {
     splicer.SetProjectFileName(good);
     splicer.SetOutputDir(dir / "elsewhere");
     EXPECT_THROW(splicer.SetProjectFileName(dir / "bad.spr"), EEngineError);
+    EXPECT_TRUE(hooks.Messages.empty());
+    EXPECT_THROW(LoadSpliceProject(splicer, dir / "bad.spr"), EEngineError);
     EXPECT_EQ(hooks.Messages,
               (std::vector<TRecordedMessage>{
                   {"Ошибка при чтении файла проекта: " + dir / "bad.spr", TMessageKind::Error}}));

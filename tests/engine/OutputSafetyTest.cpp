@@ -6,6 +6,7 @@
 #include "FileService.h"
 #include "FileSlicer.h"
 #include "FileSplicer.h"
+#include "ProjectFiles.h"
 #include "RecordingHooks.h"
 #include "RunAsNobody.h"
 #include "TestFiles.h"

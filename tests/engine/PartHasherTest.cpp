@@ -3,8 +3,13 @@
 #include "TestFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Blocks, PartHasherTest,
                                          THasherCase{"OneByteTwoBuffers", 1, 1},
                                          THasherCase{"SevenBytesTwoBuffers", 7, 1},
                                          THasherCase{"SevenBytesRingOfFive", 7, 4},
-                                         THasherCase{"Block8192OneBuffer", 8192, 0},
-                                         THasherCase{"Block8192TwoBuffers", 8192, 1},
-                                         THasherCase{"Block8192RingOfFive", 8192, 4}),
+                                         THasherCase{"DiskBufferOneBuffer", 256 * 1024, 0},
+                                         THasherCase{"DiskBufferTwoBuffers", 256 * 1024, 1},
+                                         THasherCase{"DiskBufferRingOfFive", 256 * 1024, 4}),
                          HasherCaseName);
 
 TEST(PartHasherLifeTest, BeginPartDropsAnUnfinishedPart) {
@@ -73,11 +78,40 @@ TEST(PartHasherLifeTest, BeginPartDropsAnUnfinishedPart) {
     EXPECT_EQ(hasher.EndPart(), Sha256Hex(""));
 }
 
-TEST(PartHasherLifeTest, DestroyedWithABlockInHandFinishesIt) {
-    const std::string block = Pattern(1 << 16);
-    for (int i = 0; i < 20; ++i) {
-        TPartHasher hasher;
-        hasher.Hash(block.data(), block.size());
+// The threads of this process.
+std::size_t ThreadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// True once the process has Count threads, within a second (a joined thread leaves
+// /proc a moment after the join returns).
+bool ThreadCountComesBackTo(std::size_t Count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (ThreadCount() != Count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The destructor lets the thread finish the blocks in hand and joins it: no thread is left
+// to read a buffer freed after the hasher.
+TEST(PartHasherLifeTest, DestroyedWithBlocksInHandJoinsItsThread) {
+    const std::size_t before = ThreadCount();
+    for (const std::size_t depth : {1u, 4u}) {
+        for (int i = 0; i < 10; ++i) {
+            auto block = std::make_unique<std::string>(Pattern(1 << 16));
+            {
+                TPartHasher hasher(depth);
+                for (std::size_t k = 0; k < depth; ++k)
+                    hasher.Hash(block->data(), block->size());
+                EXPECT_EQ(ThreadCount(), before + 1);
+            }
+            block.reset();
+            EXPECT_TRUE(ThreadCountComesBackTo(before)) << "depth " << depth << ", round " << i;
+        }
     }
 }
 

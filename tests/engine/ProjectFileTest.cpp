@@ -1,5 +1,6 @@
 #include "ProjectFile.h"
 #include "Errors.h"
+#include "ProjectFiles.h"
 #include "TestFiles.h"
 
 #include <clocale>

@@ -61,10 +61,6 @@ TOutcome Deletion(const char* Name, TDeleteResult Result, std::optional<TUserMes
     return {Name, [=] { return DeletionMessage(Result, P); }, Expected};
 }
 
-TOutcome Replacement(const char* Name, TDeleteResult Result, std::optional<TUserMessage> Expected) {
-    return {Name, [=] { return ReplaceProjectRefusal(Result, P); }, Expected};
-}
-
 const std::string ReadOnlyFiles = " имеющий файлы с атрибутом Только чтение";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,12 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         Deletion("DeleteNotFound", TDeleteResult::NotFound, std::nullopt),
         TOutcome{"DeleteRaised", [] { return DeletionFailedMessage(P); },
                  TUserMessage{Error, "Невозможно удалить проект " + P}},
-        Replacement("ReplaceDeleted", TDeleteResult::Deleted, std::nullopt),
-        Replacement("ReplaceNotFound", TDeleteResult::NotFound, std::nullopt),
-        Replacement("ReplaceReadOnly", TDeleteResult::ReadOnly,
-                    TUserMessage{Warning, "Невозможно перезаписать проект " + P + ReadOnlyFiles}),
-        Replacement("ReplaceFailed", TDeleteResult::Failed,
-                    TUserMessage{Error, "Невозможно перезаписать проект " + P}),
+        TOutcome{"ReplaceReadOnly", [] { return ReadOnlyProjectRefusal(P); },
+                 TUserMessage{Warning, "Невозможно перезаписать проект " + P + ReadOnlyFiles}},
         TOutcome{"ReplaceProjectQuestion", [] { return ReplaceProjectQuestion(P); },
                  TUserMessage{Question, "Проект " + P + " уже существует. Заменить его?"}},
         TOutcome{"ReplaceTargetQuestion", [] { return ReplaceTargetQuestion("/d/a.bin"); },
@@ -109,6 +101,22 @@ INSTANTIATE_TEST_SUITE_P(
             "ReadOnlyTarget", [] { return ReadOnlyTargetRefusal("/d/a.bin"); },
             TUserMessage{Warning,
                          "Невозможно перезаписать Файл /d/a.bin имеющий атрибут Только чтение"}},
+        TOutcome{"CannotOpenFile", [] { return CannotOpenFileMessage("/d/a.bin: причина"); },
+                 TUserMessage{Error, "Невозможно открыть файл /d/a.bin: причина"}},
+        TOutcome{"ProjectReadError", [] { return ProjectReadErrorMessage(P); },
+                 TUserMessage{Error, "Ошибка при чтении файла проекта: " + P}},
+        TOutcome{"MissingPart", [] { return MissingPartMessage("/d/a.spt"); },
+                 TUserMessage{Error, "Файл /d/a.spt не найден"}},
+        TOutcome{"ProjectInUse",
+                 [] {
+                     return TUserMessage{Error, ProjectInUseText(P)};
+                 },
+                 TUserMessage{Error, "Проект " + P + " используется другим запуском программы"}},
+        TOutcome{"FileInUse",
+                 [] {
+                     return TUserMessage{Error, FileInUseText("/d/a.bin")};
+                 },
+                 TUserMessage{Error, "Файл /d/a.bin используется другим запуском программы"}},
         TOutcome{"NotAProjectFile", [] { return NotProjectFileRefusal("/d/notes.txt"); },
                  TUserMessage{Error, "Файл /d/notes.txt не является главным файлом проекта"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
@@ -117,6 +125,56 @@ TEST(RunLabel, NamesTheRun) {
     EXPECT_EQ(RunLabel(TRunKind::Slice), "Разделение файла");
     EXPECT_EQ(RunLabel(TRunKind::Splice), "Склеивание файла");
 }
+
+struct TSourceChoice {
+    const char* Name;
+    const char* Source; // made by Make in the test's directory
+    std::function<void(const std::string&)> Make;
+    const char* Refusal; // after "Невозможно открыть файл " + path + ": "; none: taken
+};
+
+void PrintTo(const TSourceChoice& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class ChooseSliceSourceTest : public testing::TestWithParam<TSourceChoice> {};
+
+// A refused source says why once and leaves the chosen one; a file is taken in silence.
+TEST_P(ChooseSliceSourceTest, TakesAFileOrSaysWhyNot) {
+    TTempDir dir;
+    TRecordingHooks hooks;
+    TFileSlicer slicer;
+    WriteFile(dir / "first.bin", Pattern(10));
+    ASSERT_TRUE(ChooseSliceSource(slicer, dir / "first.bin"));
+    const std::string source = dir / GetParam().Source;
+    GetParam().Make(source);
+    const bool taken = ChooseSliceSource(slicer, source);
+    if (!GetParam().Refusal) {
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(hooks.Messages.empty());
+        EXPECT_EQ(slicer.FileName(), source);
+        return;
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(hooks.Messages,
+              (std::vector<TRecordedMessage>{
+                  {"Невозможно открыть файл " + source + ": " + GetParam().Refusal, Error}}));
+    EXPECT_EQ(slicer.FileName(), dir / "first.bin");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ChooseSliceSourceTest,
+    testing::Values(
+        TSourceChoice{"File", "b.dat", [](const std::string& F) { WriteFile(F, Pattern(9)); },
+                      nullptr},
+        TSourceChoice{"EmptyFile", "e.dat", [](const std::string& F) { WriteFile(F, ""); },
+                      nullptr},
+        TSourceChoice{"Directory", "folder",
+                      [](const std::string& F) { std::filesystem::create_directory(F); },
+                      "это каталог, а не обычный файл"},
+        TSourceChoice{"Fifo", "pipe", [](const std::string& F) { ::mkfifo(F.c_str(), 0600); },
+                      "это именованный канал, а не обычный файл"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // "{dir}" in Text stands for the test's directory.
 std::string InDir(std::string Text, const std::string& Dir) {

@@ -2,6 +2,7 @@
 #include "DeleteProject.h"
 #include "FileService.h"
 #include "ProjectDeletion.h"
+#include "ProjectFiles.h"
 #include "TestFiles.h"
 
 #include "FiveParts.h"

@@ -112,4 +112,28 @@ TEST_F(DialogLifetimeTest, TheStylesPicturesOfADialogGoWithIt) {
     EXPECT_FALSE(QPixmapCache::find(QStringLiteral("fs-probe"), &found));
 }
 
+// The same for a dialog opened with a file, from the command line or a drop.
+TEST_F(DialogLifetimeTest, TheStylesPicturesOfADialogOpenedWithAFileGoWithIt) {
+    for (const std::string& file : {WriteFile("data.bin", Pattern(10)),
+                                    WriteFile("p.spr", "data.bin\r\n10\r\na.spt\r\nb.spt\r\n")}) {
+        QPixmap probe(8, 8);
+        probe.fill(Qt::red);
+        ASSERT_TRUE(QPixmapCache::insert(QStringLiteral("fs-probe"), probe));
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            FMain.get(),
+            [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                ran = true;
+                Click(dialog, "BtnCancel");
+            },
+            Qt::QueuedConnection);
+        FMain->OpenFile(file);
+        EXPECT_TRUE(ran) << file;
+        QPixmap found;
+        EXPECT_FALSE(QPixmapCache::find(QStringLiteral("fs-probe"), &found)) << file;
+    }
+}
+
 } // namespace
