@@ -129,12 +129,8 @@ if(EXISTS "${PREFIX}/bin/fileslicer")
     list(APPEND completion_programs fileslicer)
 endif()
 foreach(program IN LISTS completion_programs)
-    set(script completion.sh)
-    if(program STREQUAL "fileslicer")
-        set(script window-completion.sh)
-    endif()
     execute_process(
-        COMMAND bash "${SOURCE_DIR}/tests/desktop/${script}"
+        COMMAND bash "${SOURCE_DIR}/tests/desktop/completion.sh"
             "${PREFIX}/share/bash-completion/completions/${program}"
         RESULT_VARIABLE rc
         OUTPUT_VARIABLE out
