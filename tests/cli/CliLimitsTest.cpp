@@ -26,6 +26,12 @@ class CliFileLimitTest : public ::testing::TestWithParam<TFileLimit> {};
 // open files. The companion raises it to the hard limit; where that is too low the run
 // fails with a clear reason and leaves nothing behind.
 TEST_P(CliFileLimitTest, ManyPartsUnderALowOpenFileLimit) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' runtime opens a pipe of its own to check an object's type: with every
+    // descriptor spent it reports the error object being made as invalid and ends the run.
+    if (GetParam().ExitCode != 0)
+        GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
     TTempDir dir;
     WriteFile(dir / "data.bin", Pattern(3000));
     const TProgramResult r = RunProgram({"prlimit", std::string("--nofile=") + GetParam().Limit,
