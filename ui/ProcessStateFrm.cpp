@@ -246,10 +246,10 @@ struct TRunEnd {
 };
 
 // Runs Run on a worker under the progress window and returns how it ended; the progress
-// window released and Dialog enabled on every path. Noticed is set when the run took
+// window released and Dialog enabled on every path. Unattended is set when the run took
 // NotifyAfter or longer and none of the program's windows was active at its end.
 TRunEnd RunUnderProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
-                               const std::function<TRunDone()>& Done, bool& Noticed) {
+                               const std::function<TRunDone()>& Done, bool& Unattended) {
     const auto release = qScopeGuard([Dialog] {
         if (ProcessStateForm)
             ProcessStateForm->Release();
@@ -286,7 +286,7 @@ TRunEnd RunUnderProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun&
         end.Message = RunFailedMessage(Kind, error);
     }
     relay.ShowLatest();
-    Noticed = Now() - started >= NotifyAfter && !QApplication::activeWindow();
+    Unattended = Now() - started >= NotifyAfter && !QApplication::activeWindow();
     return end;
 }
 
@@ -319,9 +319,9 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run
     TCloseStopsRun closeStopsRun(ProcessStateForm->StopSource());
     Dialog->installEventFilter(&closeStopsRun);
     const auto unfilter = qScopeGuard([&] { Dialog->removeEventFilter(&closeStopsRun); });
-    bool noticed = false;
-    const TRunEnd end = RunUnderProgressWindow(Dialog, Kind, Run, Done, noticed);
-    if (noticed && !end.StoppedByUser)
+    bool unattended = false;
+    const TRunEnd end = RunUnderProgressWindow(Dialog, Kind, Run, Done, unattended);
+    if (unattended && !end.StoppedByUser)
         NotifyRunEnd(end.Message);
     ShowRunEnd(end);
     if (end.Done || closeStopsRun.CloseAsked()) {
