@@ -3,10 +3,14 @@
 // box and its text. Each program presents a message its own way (a box, a line on a console).
 
 #include "EngineTypes.h"
+#include "Errors.h"
 #include "UserHooks.h"
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 // A message for the user: which kind of box, and its text.
 struct TUserMessage {
@@ -30,6 +34,32 @@ TUserMessage RunResultMessage(TRunKind Kind, TRunResult Result);
 // The error shown when a run of Kind raised, before the error's own text ("… прервано").
 TUserMessage RunInterruptedMessage(TRunKind Kind);
 
+// Where the result of a run that finished went, for its message.
+struct TRunDone {
+    std::string Folder;             // the folder the project or the joined file is in
+    std::string FileName;           // a join: the joined file's name, without its folder
+    int PartsCount = 0;             // a slice: how many parts it wrote
+    std::vector<std::string> Notes; // further lines, shown beneath in order
+};
+// The message for a run of Kind that finished: "… успешно завершено", then, each on a line of
+// its own, "Частей: N" for a slice, "Файл: NAME" for a join, "Папка: FOLDER", and the Notes.
+TUserMessage RunDoneMessage(TRunKind Kind, const TRunDone& Done);
+
+// Message with Error's own text on a line beneath it, and beneath that what the user can do
+// about Error when there is something, for a run of Kind (none: deleting a project). The
+// advice is chosen by the error's kind (EInOutError's system error, EEngineError's kind),
+// never by its text.
+TUserMessage WithFailureReason(TUserMessage Message, const std::exception& Error,
+                               std::optional<TRunKind> Kind);
+// The one box for a run of Kind that Error stopped: WithFailureReason on
+// RunInterruptedMessage.
+TUserMessage RunFailedMessage(TRunKind Kind, const std::exception& Error);
+
+// The errors a run raises when the source Source changed while it was sliced, and when the
+// part Part does not match its checksum.
+EEngineError SourceChangedError(const std::string& Source);
+EEngineError DamagedPartError(const std::string& Part);
+
 // Message with a line beneath its text naming the read-only file Path that stopped it.
 TUserMessage NamingReadOnlyFile(TUserMessage Message, const std::string& Path);
 // The error shown for a source that cannot be opened: What names it and gives the reason.
@@ -42,7 +72,8 @@ TUserMessage MissingPartMessage(const std::string& Part);
 std::string ProjectInUseText(const std::string& P);
 std::string FileInUseText(const std::string& F);
 
-// Runs an engine check made before anything is asked or written (CheckOutputIsNotSource,
-// CheckTargetIsNotInProject): true when it passes. A refusal (EEngineError) is shown as an
-// error with its reason alone and gives false; any other error is raised.
-bool PassesCheck(const std::function<void()>& Check);
+// Runs an engine check made before a run of Kind asks or writes anything
+// (CheckOutputIsNotSource, CheckTargetIsNotInProject): true when it passes. A refusal
+// (EEngineError) is shown as an error with its reason, and what to do about it beneath when
+// there is something (a name too long), and gives false; any other error is raised.
+bool PassesCheck(TRunKind Kind, const std::function<void()>& Check);

@@ -207,8 +207,8 @@ void TFSplicerForm::BtnHelpClick() {
     ShowModalForm(SplicerHelpForm, this);
 }
 
-// A run stopped by a damaged part leaves the dialog open, the part crossed in the list, so
-// the user sees which one to fetch again.
+// A run that fails or is stopped leaves the dialog open; after a damaged part, the part is
+// crossed in the list, so the user sees which one to fetch again.
 void TFSplicerForm::BtnSpliceFileClick() {
     ReportInterruption(TRunKind::Splice, [this] {
         // A Yes to joining unchecked holds for this run only.
@@ -222,11 +222,19 @@ void TFSplicerForm::BtnSpliceFileClick() {
         RunWithProgressWindow(
             this, TRunKind::Splice,
             [this](const TRunProgress& OnProgress, std::stop_token Stop) {
-                FSplicer->SetOnProgress(
-                    [&OnProgress](TFileSplicer& Sender) { OnProgress(Sender.Progress()); });
+                const std::string target = FSplicer->TargetFileName();
+                FSplicer->SetOnProgress([&OnProgress, &target](TFileSplicer& Sender) {
+                    OnProgress({Sender.Progress(), Sender.Copied(), Sender.FileSize(), target});
+                });
                 const auto forget = qScopeGuard([this] { FSplicer->SetOnProgress({}); });
                 return FSplicer->SpliceFile(std::move(Stop));
             },
-            [this] { return FSplicer->DamagedPart().has_value(); });
+            [this] {
+                TRunDone done;
+                done.Folder = ExtractFileDir(FSplicer->TargetFileName());
+                done.FileName = FSplicer->FileName();
+                // done.Notes: lines beneath, such as the parts the join rebuilt.
+                return done;
+            });
     });
 }
