@@ -1,7 +1,7 @@
 #include "RepairProject.h"
 
+#include "BlockFile.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "OutputGuard.h"
 #include "OutputMode.h"
 #include "RecoveryRebuild.h"
@@ -117,7 +117,7 @@ TRunResult RepairProject(const TProjectDamage& Damage, const TRecoveryProgress& 
                                " не восстановлен: контрольная сумма не совпадает");
     }
     for (TStagedFile& file : staged)
-        file.Finish();
+        file.File().Sync();
     TOutputGuard output;
     for (TStagedFile& file : staged)
         output.Commit(file);

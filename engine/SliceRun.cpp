@@ -2,7 +2,7 @@
 
 #include "DeleteProject.h"
 #include "Errors.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "SpliceRun.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "ChecksumFile.h"
 #include "Errors.h"
-#include "FileService.h"
+#include "FileChecks.h"
 
 namespace {
 

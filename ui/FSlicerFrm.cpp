@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "FSUtils.h"
 #include "FileDrops.h"
-#include "FileService.h"
 #include "Forms.h"
 #include "KeyHandlers.h"
 #include "ProcessStateFrm.h"
