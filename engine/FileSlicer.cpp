@@ -143,7 +143,7 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
         // The row pass reads by offset and has found nothing past the recorded size.
         const TFileStamp now = source.Stamp();
         if (now.Size != FFileSize || !SameContents(FFileStamp, now))
-            throw EEngineError("Файл " + FFileName + " изменился во время разделения");
+            throw EEngineError(SourceChangedText(FFileName));
     }
     source.Close();
     TStagedFile checksums(ChecksumFileName(FProjectFileName), mode);
@@ -240,7 +240,7 @@ void TFileSlicer::CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) 
         throw EEngineError("Из файла " + FFileName + " прочитано " + std::to_string(Copied) +
                            " байт, а его размер " + std::to_string(FFileSize) + " байт");
     if (!Source.AtEnd() || !SameContents(FFileStamp, now))
-        throw EEngineError("Файл " + FFileName + " изменился во время разделения");
+        throw EEngineError(SourceChangedText(FFileName));
 }
 
 void TFileSlicer::WriteProjectFile(TStagedFile& Project) const {

@@ -157,8 +157,7 @@ void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
         assert(!hasher || i < FChecksums.Digests.size());
         if (hasher && hasher->EndPart() != FChecksums.Digests[i]) {
             FDamagedPart = i;
-            throw EEngineError("Файл " + FPartNames[i] +
-                               " повреждён: контрольная сумма не совпадает");
+            throw EEngineError(PartDamagedText(FPartNames[i]));
         }
     }
     if (total != FFileSize)

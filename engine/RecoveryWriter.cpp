@@ -1,6 +1,7 @@
 #include "RecoveryWriter.h"
 #include "Crc32c.h"
 #include "Errors.h"
+#include "RunMessages.h"
 
 #include <cstring>
 #include <memory>
@@ -65,7 +66,7 @@ void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layou
         for (int part = 0; part < Layout.PartsCount; ++part) {
             const auto length = static_cast<std::size_t>(Layout.DataLength(part, row));
             if (source.ReadAt(block.get(), length, Layout.SourceOffset(part, row)) != length)
-                throw EEngineError("Файл " + SourcePath + " изменился во время разделения");
+                throw EEngineError(SourceChangedText(SourcePath));
             Parts[part]->WriteDirect(reinterpret_cast<const char*>(block.get()), length);
             writer.AddBlock(block.get());
         }

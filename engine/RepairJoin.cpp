@@ -6,6 +6,7 @@
 #include "OutputMode.h"
 #include "RecoveryRebuild.h"
 #include "RunLock.h"
+#include "RunMessages.h"
 #include "Sha256.h"
 #include "StagedFile.h"
 
@@ -42,7 +43,7 @@ private:
 };
 
 EEngineError PartDamaged(const std::string& Path) {
-    return EEngineError("Файл " + Path + " повреждён: контрольная сумма не совпадает");
+    return EEngineError(PartDamagedText(Path));
 }
 
 bool Expects(const TPartChecksums& Checksums, std::size_t Part) {
@@ -70,8 +71,7 @@ bool RebuildParts(const TProjectDamage& Damage, const std::vector<int>& Parts,
         writer.Close();
     for (const int part : Parts)
         if (Expects(Damage.Checksums, part) && Damage.Checksums.Digests[part] != digests[part])
-            throw EEngineError("Файл " + Damage.FileName(part) +
-                               " не восстановлен: контрольная сумма не совпадает");
+            throw EEngineError(NotRebuiltText(Damage.FileName(part)));
     return true;
 }
 
@@ -90,8 +90,7 @@ TRunResult JoinRepairing(const TProjectDamage& Damage, const std::string& Target
     const TRunLock targetLock(Target, TLockKind::Exclusive,
                               "Файл " + Target + " уже склеивается другим запуском программы");
     const TRunLock projectLock(Damage.ProjectFileName, TLockKind::Shared,
-                               "Проект " + Damage.ProjectFileName +
-                                   " используется другим запуском программы");
+                               ProjectInUseText(Damage.ProjectFileName));
     const std::string dir = ExtractFileDir(Target);
     const auto count = static_cast<int>(Damage.Project.PartNames.size());
     Rebuilt.clear();

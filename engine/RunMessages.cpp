@@ -46,6 +46,18 @@ TUserMessage MissingPartMessage(const std::string& Part) {
     return {TMessageKind::Error, "Файл " + Part + " не найден"};
 }
 
+std::string SourceChangedText(const std::string& Source) {
+    return "Файл " + Source + " изменился во время разделения";
+}
+
+std::string PartDamagedText(const std::string& Part) {
+    return "Файл " + Part + " повреждён: контрольная сумма не совпадает";
+}
+
+std::string NotRebuiltText(const std::string& File) {
+    return "Файл " + File + " не восстановлен: контрольная сумма не совпадает";
+}
+
 std::string ProjectInUseText(const std::string& P) {
     return InUseText("Проект " + P);
 }
@@ -62,6 +74,16 @@ bool PassesCheck(const std::function<void()>& Check) {
         ShowUserMessage({TMessageKind::Error, refusal.what()});
         return false;
     }
+}
+
+bool PassesFileCheck(const std::function<void()>& Check) {
+    return PassesCheck([&Check] {
+        try {
+            Check();
+        } catch (const EInOutError& error) {
+            throw EEngineError(error.what());
+        }
+    });
 }
 
 TUserMessage NamingReadOnlyFile(TUserMessage Message, const std::string& Path) {

@@ -38,6 +38,11 @@ TUserMessage CannotOpenFileMessage(const std::string& What);
 TUserMessage ProjectReadErrorMessage(const std::string& P);
 // The error shown for a part file Part of a loaded project that is not there.
 TUserMessage MissingPartMessage(const std::string& Part);
+// Why a run fails: the source Source changed while it was sliced; the part Part does not
+// match its checksum; the file File rebuilt from the recovery data does not match its checksum.
+std::string SourceChangedText(const std::string& Source);
+std::string PartDamagedText(const std::string& Part);
+std::string NotRebuiltText(const std::string& File);
 // Why a run cannot lock project P, or file F, that another run holds.
 std::string ProjectInUseText(const std::string& P);
 std::string FileInUseText(const std::string& F);
@@ -46,3 +51,6 @@ std::string FileInUseText(const std::string& F);
 // CheckTargetIsNotInProject): true when it passes. A refusal (EEngineError) is shown as an
 // error with its reason alone and gives false; any other error is raised.
 bool PassesCheck(const std::function<void()>& Check);
+// PassesCheck for a check of what stands at the run's paths (CheckOutputsArePlainFiles,
+// CheckTargetIsPlainFile): its EInOutError too is a refusal, shown with its text alone.
+bool PassesFileCheck(const std::function<void()>& Check);

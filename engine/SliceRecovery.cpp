@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "RecoveryWriter.h"
+#include "RunMessages.h"
 #include "Sha256.h"
 
 #include <memory>
@@ -9,7 +10,7 @@
 namespace {
 
 EEngineError SourceChanged(const std::string& Path) {
-    return EEngineError("Файл " + Path + " изменился во время разделения");
+    return EEngineError(SourceChangedText(Path));
 }
 
 } // namespace

@@ -1,26 +1,12 @@
 #include "SpliceRun.h"
 
 #include "ChecksumFile.h"
-#include "Errors.h"
 #include "FileChecks.h"
-
-namespace {
-
-// CheckTargetIsPlainFile as a refusal: its reason alone, shown like the other refusals.
-void CheckTargetIsPlain(const TFileSplicer& Splicer) {
-    try {
-        Splicer.CheckTargetIsPlainFile();
-    } catch (const EInOutError& error) {
-        throw EEngineError(error.what());
-    }
-}
-
-} // namespace
 
 TRunStart PrepareSpliceRun(TFileSplicer& Splicer) {
     if (!PassesCheck([&Splicer] { Splicer.CheckNamesFit(); }) ||
         !PassesCheck([&Splicer] { Splicer.CheckTargetIsNotInProject(); }) ||
-        !PassesCheck([&Splicer] { CheckTargetIsPlain(Splicer); }))
+        !PassesFileCheck([&Splicer] { Splicer.CheckTargetIsPlainFile(); }))
         return TRunStart::Refused;
     if (const std::string problem = Splicer.ChecksumProblem(); !problem.empty()) {
         if (!ShowUserMessage(UncheckedJoinQuestion(problem)))

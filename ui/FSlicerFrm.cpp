@@ -23,7 +23,7 @@ TFSlicerForm* FSlicerForm = nullptr;
 
 namespace {
 
-constexpr int DialogOptions = TOpenDialog::HideReadOnly | TOpenDialog::EnableSizing;
+constexpr int DialogOptions = TOpenDialog::EnableSizing;
 
 // The media a part may have to fit on, with the most bytes a part may hold there. The e-mail
 // limit is the decimal 25 MB the mail services state, the smaller of its two readings.
@@ -77,19 +77,9 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     OnReturnKey(FUi->CmbBoxPartSize->lineEdit(), [this] { CmbBoxPartSizeReturnPressed(); });
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     AcceptFileDrops(this, {}, [this](const std::string& FileName) { ChooseSource(FileName); });
-    FormCreate();
 }
 
 TFSlicerForm::~TFSlicerForm() {
-    FormDestroy();
-}
-
-void TFSlicerForm::FormCreate() {
-    FSlicer = std::make_unique<TFileSlicer>();
-}
-
-void TFSlicerForm::FormDestroy() {
-    FSlicer.reset();
     if (FSlicerForm == this)
         FSlicerForm = nullptr;
 }

@@ -4,9 +4,9 @@
 #include "FileDialogs.h"
 #include "Forms.h"
 #include "MessageBox.h"
-#include "Worker.h"
 #include "OwnerDrawList.h"
 #include "ToolTips.h"
+#include "Worker.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -184,8 +184,8 @@ TEST_F(ToolkitTest, RealFileOpenDialogGetsTheSettingsAndGivesTheChoice) {
     dialog.Title = "Файл проекта";
     dialog.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
     dialog.DefaultExt = "spr";
-    dialog.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
-                     TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
+    dialog.Options =
+        TOpenDialog::PathMustExist | TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
     dialog.FileName = existing;
     QString title, suffix;
     QStringList filters;
