@@ -1,7 +1,5 @@
 #include "StartArguments.h"
 
-#include "FileService.h"
-
 TStartArguments ParseStartArguments(const std::vector<std::string>& Args) {
     using TAction = TStartArguments::TAction;
     TStartArguments result;
@@ -51,8 +49,4 @@ std::string StartHelpText() {
            "  --          всё, что следует, — имя файла\n"
            "\n"
            "Код завершения: 0 программа закрыта, 2 неверный вызов.\n";
-}
-
-std::string AbsoluteFileName(const std::string& FileName) {
-    return FileName.starts_with('/') ? FileName : AbsolutePath(FileName);
 }

@@ -17,7 +17,3 @@ TStartArguments ParseStartArguments(const std::vector<std::string>& Args);
 
 // The text of --help, ending in a newline.
 std::string StartHelpText();
-
-// FileName made absolute against the current directory ("." pieces and doubled "/" dropped;
-// ".." kept, as a symbolic link may stand before it). An absolute name stays as it is.
-std::string AbsoluteFileName(const std::string& FileName);

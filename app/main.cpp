@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DeleteProject.h"
 #include "MainFrm.h"
+#include "Paths.h"
 #include "ProcessStart.h"
 #include "StartArguments.h"
 #include "StopSignals.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     mainForm.show();
     if (!arguments.FileName.empty())
         QTimer::singleShot(0, &mainForm, ReportingErrors([&mainForm, &arguments] {
-                               mainForm.OpenFile(AbsoluteFileName(arguments.FileName));
+                               mainForm.OpenFile(AbsolutePath(arguments.FileName));
                            }));
     return application.exec();
 }

@@ -1,6 +1,7 @@
 #include "BackgroundClose.h"
 
 #include "Errors.h"
+#include "FileDescriptor.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -104,17 +105,13 @@ TCloser& TCloser::Closer() {
     return closer;
 }
 
-TCloser& Closer() {
-    return TCloser::Closer();
-}
-
 } // namespace
 
 void CloseInBackground(int Fd) noexcept {
     if (Fd < 0)
         return;
     try {
-        Closer().Add(Fd);
+        TCloser::Closer().Add(Fd);
     } catch (...) {
         ::close(Fd); // no thread to be had: free it here rather than not at all
     }
@@ -123,30 +120,26 @@ void CloseInBackground(int Fd) noexcept {
 bool RemoveFileInBackground(const std::string& Path, std::string& Reason) {
     // Held open across the unlink, the file's space outlives its name until the worker
     // closes it. A file that cannot be opened is unlinked all the same.
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    TFileDescriptor file = TryOpenFile(Path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     struct stat st {};
-    const bool hold = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (fd >= 0 && !hold)
-        ::close(fd);
+    if (file.IsOpen() && (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        file.Close();
     if (::unlink(Path.c_str()) != 0 && errno != ENOENT) {
         Reason = EInOutError(Path, errno).what();
-        if (hold)
-            ::close(fd);
         return false;
     }
-    if (hold)
-        CloseInBackground(fd);
+    CloseInBackground(file.Release());
     return true;
 }
 
 void WaitForBackgroundCloses() {
-    Closer().Wait();
+    TCloser::Closer().Wait();
 }
 
 TBackgroundClosePause::TBackgroundClosePause() {
-    Closer().Pause(+1);
+    TCloser::Closer().Pause(+1);
 }
 
 TBackgroundClosePause::~TBackgroundClosePause() {
-    Closer().Pause(-1);
+    TCloser::Closer().Pause(-1);
 }

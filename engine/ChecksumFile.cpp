@@ -1,18 +1,14 @@
 #include "ChecksumFile.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "ProjectFile.h"
 #include "RecoveryFile.h"
 #include "Sha256.h"
+#include "SmallFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,42 +29,13 @@ std::string Lowercase(std::string_view Hex) {
     return text;
 }
 
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int Fd)
-        : FFd(Fd) {}
-    ~TFileDescriptor() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
-
 TPartChecksums Failed(TChecksumState State, const std::string& Path, const std::string& Reason) {
     return {State, {}, Path + ": " + Reason, {}};
 }
 
-// Reads up to Limit + 1 bytes, so that a file over the limit shows as such.
-bool ReadAtMost(int Fd, std::int64_t Limit, std::string& Bytes, int& Error) {
-    char buffer[65536];
-    while (static_cast<std::int64_t>(Bytes.size()) <= Limit) {
-        const ssize_t n = ::read(Fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Error = errno;
-            return false;
-        }
-        if (n == 0)
-            break;
-        Bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
+TPartChecksums TooLarge(const std::string& Path) {
+    return Failed(TChecksumState::Malformed, Path,
+                  "больше " + std::to_string(MaxChecksumFileSize) + " байт");
 }
 
 // One line "<hex>  <name>" or "<hex> *<name>", without its line end; false when malformed.
@@ -124,7 +91,7 @@ TPartChecksums ParseChecksumFile(const std::string& Bytes, const TFileNameList& 
                                  const std::string& Path) {
     using enum TChecksumState;
     if (static_cast<std::int64_t>(Bytes.size()) > MaxChecksumFileSize)
-        return Failed(Malformed, Path, "больше " + std::to_string(MaxChecksumFileSize) + " байт");
+        return TooLarge(Path);
     std::map<std::string, std::string, std::less<>> parts;
     for (const std::string& part : PartNames)
         parts.emplace(ExtractFileName(part), std::string());
@@ -174,22 +141,17 @@ TPartChecksums ParseChecksumFile(const std::string& Bytes, const TFileNameList& 
 TPartChecksums ReadChecksumFile(const std::string& ChecksumFileName,
                                 const TFileNameList& PartNames) {
     using enum TChecksumState;
-    const TFileDescriptor file(::open(ChecksumFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) {
-        if (errno == ENOENT)
+    std::optional<std::string> bytes;
+    try {
+        bytes = ReadSmallFile(ChecksumFileName, MaxChecksumFileSize);
+    } catch (const EInOutError& error) {
+        if (error.ErrorCode() == ENOENT)
             return {};
-        return Failed(Unreadable, ChecksumFileName, SystemErrorText(errno));
+        return {Unreadable, {}, error.what(), {}};
     }
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0)
-        return Failed(Unreadable, ChecksumFileName, SystemErrorText(errno));
-    if (!S_ISREG(status.st_mode))
-        return Failed(Unreadable, ChecksumFileName, NotAPlainFileReason(status.st_mode));
-    std::string bytes;
-    int error = 0;
-    if (!ReadAtMost(file.Get(), MaxChecksumFileSize, bytes, error))
-        return Failed(Unreadable, ChecksumFileName, SystemErrorText(error));
-    return ParseChecksumFile(bytes, PartNames, ChecksumFileName);
+    if (!bytes)
+        return TooLarge(ChecksumFileName);
+    return ParseChecksumFile(*bytes, PartNames, ChecksumFileName);
 }
 
 std::string ChecksumFileProblem(const TPartChecksums& Checksums, const std::string& File) {

@@ -3,7 +3,7 @@
 #include "BackgroundClose.h"
 #include "ChecksumFile.h"
 #include "Errors.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "ProjectFile.h"
 #include "RecoveryFile.h"
 #include "RunLock.h"

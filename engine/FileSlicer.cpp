@@ -1,8 +1,8 @@
 #include "FileSlicer.h"
 
+#include "BlockFile.h"
 #include "ChecksumFile.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "NameLimits.h"
 #include "OutputGuard.h"
 #include "OutputMode.h"
@@ -196,7 +196,7 @@ std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>&
         if (Stopped())
             break;
         Digests.push_back(hasher.EndPart());
-        part.Finish();
+        part.File().Sync();
     }
     return total;
 }
@@ -218,9 +218,9 @@ bool TFileSlicer::CopyRows(TBlockFile& Source, std::deque<TStagedFile>& Parts,
     if (!done)
         return false;
     for (TStagedFile& part : Parts)
-        part.Finish();
+        part.File().Sync();
     for (TStagedFile& file : Recovery)
-        file.Finish();
+        file.File().Sync();
     return true;
 }
 
@@ -259,7 +259,6 @@ void TFileSlicer::WriteProjectFile(TStagedFile& Project) const {
         Project.File().Write(line.data(), line.size());
         Project.File().Write("\r\n", 2);
     }
-    Project.Finish();
 }
 
 void TFileSlicer::WriteChecksumFile(TStagedFile& Checksums,
@@ -269,5 +268,4 @@ void TFileSlicer::WriteChecksumFile(TStagedFile& Checksums,
     names.insert(names.end(), recovery.begin(), recovery.end());
     const std::string text = FormatChecksumFile(names, Digests);
     Checksums.File().Write(text.data(), text.size());
-    Checksums.Finish();
 }

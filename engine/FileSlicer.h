@@ -1,7 +1,7 @@
 #pragma once
 
+#include "BlockFile.h"
 #include "EngineTypes.h"
-#include "FileService.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
 #include "FileSplicer.h"
 
+#include "BlockFile.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "KernelCopy.h"
 #include "NameLimits.h"
 #include "OutputGuard.h"
@@ -169,19 +169,16 @@ void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
 // then stands after what was copied, for the copy through memory to go on from.
 bool TFileSplicer::CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::int64_t& Total,
                                     const std::string& Target) {
-    const int in = Part.Handle();
-    const int out = Joined.Handle();
     for (bool first = true;; first = false) {
         // One byte more than the recorded size leaves room for, shows a longer part at once.
         // Total never passes FFileSize (CheckCopied), so the difference cannot overflow.
         constexpr auto chunk = static_cast<std::int64_t>(KernelCopyChunkSize);
         const std::int64_t left = FFileSize - Total;
         const auto count = static_cast<std::size_t>(left < chunk ? left + 1 : chunk);
-        const std::optional<std::size_t> copied = KernelCopy(in, out, count, Part.Path(), Target);
+        const std::optional<std::size_t> copied = Joined.CopyFrom(Part, count);
         if (!copied || (first && *copied == 0 && Part.Stamp().Size > 0))
             return false;
         assert(*copied <= count);
-        Joined.Appended(*copied);
         Total += static_cast<std::int64_t>(*copied);
         CheckCopied(Total, Target);
         ReportCopied(Total);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "BlockFile.h"
 #include "ChecksumFile.h"
 #include "EngineTypes.h"
 #include "Errors.h"
-#include "FileService.h"
 
 #include <cstddef>
 #include <cstdint>

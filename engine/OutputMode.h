@@ -4,7 +4,7 @@
 // and the group and others get a bit only when every input has it and the umask allows it.
 
 #include "EngineTypes.h"
-#include "FileService.h"
+#include "FileChecks.h"
 
 // The permission bits every one of Paths has (symbolic links followed, so a part that is a
 // link to a private file counts as that file). A path that cannot be examined has none.

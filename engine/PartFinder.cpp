@@ -1,6 +1,6 @@
 #include "PartFinder.h"
 
-#include "FileService.h"
+#include "BlockFile.h"
 #include "Sha256.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "ProjectCheck.h"
 
+#include "BlockFile.h"
 #include "Errors.h"
 #include "FSUtils.h"
-#include "FileService.h"
 #include "ProgressPercent.h"
 #include "Sha256.h"
 

@@ -1,26 +1,17 @@
 #include "ProjectFile.h"
 
 #include "Errors.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "ProjectConstants.h"
+#include "SmallFile.h"
 #include "TextEncoding.h"
 
-#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-std::size_t NameStart(const std::string& Path) {
-    const std::size_t slash = Path.rfind('/');
-    return slash == std::string::npos ? 0 : slash + 1;
-}
 
 // Text upper-cased in its first character, by the user's locale (multibyte aware).
 std::string UpperFirst(const std::string& Text) {
@@ -96,83 +87,7 @@ private:
     std::string_view FText;
 };
 
-// A descriptor closed on every path.
-class TReadHandle {
-public:
-    explicit TReadHandle(const std::string& Path) {
-        do
-            FFd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        while (FFd < 0 && errno == EINTR);
-        if (FFd < 0)
-            throw EInOutError(Path, errno);
-    }
-    ~TReadHandle() { ::close(FFd); }
-    TReadHandle(const TReadHandle&) = delete;
-    TReadHandle& operator=(const TReadHandle&) = delete;
-
-    int Fd() const { return FFd; }
-
-private:
-    int FFd = -1;
-};
-
-// The project file's bytes up to its first byte 26, refusing anything but a regular file and
-// a file over the cap before reading it; at most MaxProjectFileSize + 1 bytes are read.
-std::string ReadProjectBytes(const std::string& Path) {
-    const TReadHandle file(Path);
-    struct stat st {};
-    if (::fstat(file.Fd(), &st) != 0)
-        throw EInOutError(Path, errno);
-    if (S_ISDIR(st.st_mode))
-        throw EInOutError(Path, EISDIR);
-    if (!S_ISREG(st.st_mode))
-        throw EInOutError(Path, "не является обычным файлом");
-    if (st.st_size > MaxProjectFileSize)
-        throw TooLarge(Path);
-
-    std::string bytes;
-    char chunk[64 * 1024];
-    while (bytes.size() <= static_cast<std::size_t>(MaxProjectFileSize)) {
-        const ssize_t n = ::read(file.Fd(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw EInOutError(Path, errno);
-        if (n == 0)
-            break;
-        const auto* end = static_cast<const char*>(std::memchr(chunk, CtrlZ, n));
-        bytes.append(chunk, end ? static_cast<std::size_t>(end - chunk) : n);
-        if (end)
-            break;
-    }
-    if (bytes.size() > static_cast<std::size_t>(MaxProjectFileSize))
-        throw TooLarge(Path); // it grew after it was sized
-    return bytes;
-}
-
 } // namespace
-
-std::string ExtractFileExt(const std::string& Path) {
-    const std::size_t dot = Path.rfind('.');
-    if (dot == std::string::npos || dot < NameStart(Path))
-        return {};
-    return Path.substr(dot);
-}
-
-std::string ExtractFilePath(const std::string& Path) {
-    return Path.substr(0, NameStart(Path));
-}
-
-std::string ExtractFileName(const std::string& Path) {
-    return Path.substr(NameStart(Path));
-}
-
-std::string ExtractFileDir(const std::string& Path) {
-    std::string dir = ExtractFilePath(Path);
-    if (dir.size() > 1)
-        dir.pop_back();
-    return dir;
-}
 
 bool IsProjectFileName(const std::string& Path) {
     return ExtractFileExt(Path) == ProjectFileExt;
@@ -269,7 +184,11 @@ TProject ParseProject(std::string_view Bytes, const std::string& ProjectFileName
 }
 
 TProject ReadProject(const std::string& ProjectFileName) {
-    return ParseProject(ReadProjectBytes(ProjectFileName), ProjectFileName);
+    const std::optional<std::string> bytes =
+        ReadSmallFile(ProjectFileName, MaxProjectFileSize, CtrlZ);
+    if (!bytes)
+        throw TooLarge(ProjectFileName);
+    return ParseProject(*bytes, ProjectFileName);
 }
 
 std::vector<std::string> ProjectFileLines(const std::string& FileName, std::int64_t FileSize,

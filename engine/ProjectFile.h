@@ -6,22 +6,13 @@
 // in the project file's directory.
 
 #include "EngineTypes.h"
+#include "Paths.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Path pieces, "/" being the directory separator.
-// The extension: from the last "." after the last "/", dot included; "" when none.
-std::string ExtractFileExt(const std::string& Path);
-// Everything up to and including the last "/"; "" when none.
-std::string ExtractFilePath(const std::string& Path);
-// What follows the last "/".
-std::string ExtractFileName(const std::string& Path);
-// The directory part without its trailing "/", except for the root "/".
-std::string ExtractFileDir(const std::string& Path);
 
 // True when the extension is exactly ".spr" (case-sensitive).
 bool IsProjectFileName(const std::string& Path);
@@ -72,9 +63,10 @@ void CheckNamesFitProject(const std::string& SourcePath, const std::string& Proj
 // non-negative decimal integer.
 TProject ParseProject(std::string_view Bytes, const std::string& ProjectFileName);
 
-// Reads a project file as ParseProject does. Opens it without blocking and refuses anything
-// but a regular file, and a file over MaxProjectFileSize, before reading it; reads no further
-// than byte 26. Raises EInOutError when it cannot be read (naming it and the reason).
+// Reads a project file as ParseProject does (ReadSmallFile): opens it without blocking and
+// refuses anything but a regular file, and a file over MaxProjectFileSize, before reading it;
+// reads no further than byte 26. Raises EInOutError when it cannot be read (naming it and the
+// reason).
 TProject ReadProject(const std::string& ProjectFileName);
 
 // The lines of a project file: the name part of FileName, FileSize, and the name part of

@@ -1,7 +1,6 @@
 #include "RecoveryFile.h"
 #include "Crc32c.h"
 #include "Errors.h"
-#include "ReadAt.h"
 
 #include <algorithm>
 #include <cstring>
@@ -138,9 +137,8 @@ TRecoveryFileInfo ParseRecoveryFile(const TReadAt& ReadAt, std::int64_t FileSize
 
 TRecoveryFileInfo ReadRecoveryFile(const std::string& Path) {
     TBlockFile file = TBlockFile::OpenRead(Path);
-    const int fd = file.Handle();
     const TReadAt readAt = [&](std::int64_t Offset, char* Buffer, std::size_t Count) {
-        if (::ReadAt(fd, Buffer, Count, Offset, Path) != Count)
+        if (file.ReadAt(Buffer, Count, Offset) != Count)
             throw EInOutError(Path, "файл оказался короче, чем при открытии");
     };
     return ParseRecoveryFile(readAt, file.Stamp().Size, Path);

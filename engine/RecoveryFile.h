@@ -11,7 +11,7 @@
 // the first row and every checksum only after the last, and never seeks back. A reader finds
 // the table from the header alone (its offset is 64 + PartSize). All integers little-endian.
 
-#include "FileService.h"
+#include "BlockFile.h"
 #include "RecoveryLayout.h"
 #include "Sha256.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // Rebuilding a project's damaged parts and recovery files from what is left.
 
+#include "BlockFile.h"
 #include "DamageMap.h"
 #include "EngineTypes.h"
-#include "FileService.h"
 #include "RecoverySet.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "RecoveryWriter.h"
 #include "Crc32c.h"
 #include "Errors.h"
-#include "ReadAt.h"
+#include "RunMessages.h"
 
 #include <cstring>
 #include <memory>
@@ -65,9 +65,8 @@ void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layou
     for (std::int64_t row = 0; row < Layout.RowCount; ++row)
         for (int part = 0; part < Layout.PartsCount; ++part) {
             const auto length = static_cast<std::size_t>(Layout.DataLength(part, row));
-            if (ReadAt(source.Handle(), block.get(), length, Layout.SourceOffset(part, row),
-                       SourcePath) != length)
-                throw EEngineError("Файл " + SourcePath + " изменился во время разделения");
+            if (source.ReadAt(block.get(), length, Layout.SourceOffset(part, row)) != length)
+                throw SourceChangedError(SourcePath);
             Parts[part]->WriteDirect(reinterpret_cast<const char*>(block.get()), length);
             writer.AddBlock(block.get());
         }

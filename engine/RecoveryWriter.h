@@ -1,8 +1,8 @@
 #pragma once
 // Writing a project's recovery files in the slicer's one row-major pass.
 
+#include "BlockFile.h"
 #include "EngineTypes.h"
-#include "FileService.h"
 #include "RecoveryCode.h"
 #include "RecoveryFile.h"
 

@@ -1,10 +1,9 @@
 #include "RepairJoin.h"
 
+#include "BlockFile.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "OutputGuard.h"
 #include "OutputMode.h"
-#include "ReadAt.h"
 #include "RecoveryRebuild.h"
 #include "RunLock.h"
 #include "RunMessages.h"
@@ -16,7 +15,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -27,26 +25,21 @@ class TScratchFile {
 public:
     TScratchFile(const std::string& Dir, const std::string& Name)
         : FName(Name)
-        , FFd(::open(Dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) {
-        if (FFd < 0)
+        , FFile(TryOpenFile(Dir, O_TMPFILE | O_RDWR, 0600)) {
+        if (!FFile.IsOpen())
             throw EInOutError(Name, errno);
     }
-    ~TScratchFile() { ::close(FFd); }
-    TScratchFile(const TScratchFile&) = delete;
-    TScratchFile& operator=(const TScratchFile&) = delete;
 
-    // A writer on a second descriptor of the file, from its start.
-    TBlockFile Writer() const {
-        const int fd = ::dup(FFd);
-        if (fd < 0)
-            throw EInOutError(FName, errno);
-        return TBlockFile::AdoptForWriting(FName, fd);
+    // A writer from the file's start; the scratch file must outlive it.
+    TBlockFile Writer() const { return TBlockFile::WriterOn(FName, FFile.Get()); }
+    // Reads up to Count bytes at Offset; fewer only at the end.
+    std::size_t ReadAt(char* Buffer, std::size_t Count, std::int64_t Offset) const {
+        return ::ReadAt(FFile.Get(), Buffer, Count, Offset, FName);
     }
-    int Handle() const { return FFd; }
 
 private:
     std::string FName;
-    int FFd;
+    TFileDescriptor FFile;
 };
 
 bool Expects(const TPartChecksums& Checksums, std::size_t Part) {
@@ -74,8 +67,7 @@ bool RebuildParts(const TProjectDamage& Damage, const std::vector<int>& Parts,
         writer.Close();
     for (const int part : Parts)
         if (Expects(Damage.Checksums, part) && Damage.Checksums.Digests[part] != digests[part])
-            throw EEngineError("Файл " + Damage.FileName(part) +
-                               " не восстановлен: контрольная сумма не совпадает");
+            throw EEngineError(NotRebuiltText(Damage.FileName(part)));
     return true;
 }
 
@@ -94,8 +86,7 @@ TRunResult JoinRepairing(const TProjectDamage& Damage, const std::string& Target
     const TRunLock targetLock(Target, TLockKind::Exclusive,
                               "Файл " + Target + " уже склеивается другим запуском программы");
     const TRunLock projectLock(Damage.ProjectFileName, TLockKind::Shared,
-                               "Проект " + Damage.ProjectFileName +
-                                   " используется другим запуском программы");
+                               ProjectInUseText(Damage.ProjectFileName));
     const std::string dir = ExtractFileDir(Target);
     const auto count = static_cast<int>(Damage.Project.PartNames.size());
     Rebuilt.clear();
@@ -121,9 +112,9 @@ TRunResult JoinRepairing(const TProjectDamage& Damage, const std::string& Target
         const std::string& path = rebuilt ? Damage.FileName(part) : Damage.Parts[part].Path;
         std::int64_t done = 0;
         for (;;) {
-            const std::size_t got =
-                rebuilt ? ReadAt(scratch[nextScratch].Handle(), buffer.get(), CopyBlock, done, path)
-                        : file->ReadDirect(buffer.get(), CopyBlock);
+            const std::size_t got = rebuilt
+                                        ? scratch[nextScratch].ReadAt(buffer.get(), CopyBlock, done)
+                                        : file->ReadDirect(buffer.get(), CopyBlock);
             if (got == 0)
                 break;
             if (!rebuilt)
@@ -144,7 +135,6 @@ TRunResult JoinRepairing(const TProjectDamage& Damage, const std::string& Target
         if (done != length)
             throw EEngineError("Файл " + path + " короче, чем записано в проекте");
     }
-    joined.Finish();
     TOutputGuard output;
     output.Commit(joined);
     SyncDirectory(dir);

@@ -1,11 +1,12 @@
 #include "RepairProject.h"
 
+#include "BlockFile.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "OutputGuard.h"
 #include "OutputMode.h"
 #include "RecoveryRebuild.h"
 #include "RunLock.h"
+#include "RunMessages.h"
 #include "StagedFile.h"
 
 #include <deque>
@@ -91,8 +92,7 @@ TRunResult RepairProject(const TProjectDamage& Damage, const TRecoveryProgress& 
     if (files.empty())
         return TRunResult::NotDone;
     const TRunLock lock(Damage.ProjectFileName, TLockKind::Exclusive,
-                        "Проект " + Damage.ProjectFileName +
-                            " используется другим запуском программы");
+                        ProjectInUseText(Damage.ProjectFileName));
     const unsigned mode = NewOutputMode(FileStampByName(Damage.ProjectFileName).Mode);
     const TRecoveryLayout& layout = Damage.Map->Layout();
     std::deque<TStagedFile> staged;
@@ -113,11 +113,10 @@ TRunResult RepairProject(const TProjectDamage& Damage, const TRecoveryProgress& 
         const std::size_t index = file < layout.PartsCount ? file : file - layout.PartsCount;
         if (Damage.Checksums.State == TChecksumState::Present && index < expected.size() &&
             !expected[index].empty() && expected[index] != digests[file])
-            throw EEngineError("Файл " + Damage.FileName(file) +
-                               " не восстановлен: контрольная сумма не совпадает");
+            throw EEngineError(NotRebuiltText(Damage.FileName(file)));
     }
     for (TStagedFile& file : staged)
-        file.Finish();
+        file.File().Sync();
     TOutputGuard output;
     for (TStagedFile& file : staged)
         output.Commit(file);

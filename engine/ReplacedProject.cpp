@@ -3,7 +3,7 @@
 #include "BackgroundClose.h"
 #include "ChecksumFile.h"
 #include "DeleteProject.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "RecoveryFile.h"
 
 #include <exception>

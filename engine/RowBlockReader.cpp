@@ -1,5 +1,4 @@
 #include "RowBlockReader.h"
-#include "ReadAt.h"
 #include "RecoveryFile.h"
 
 #include <cstring>
@@ -23,8 +22,8 @@ std::int64_t TRowBlockReader::Read(std::int64_t Row, int Block, unsigned char* B
     const bool part = Block < FLayout.PartsCount;
     const std::int64_t wanted = part ? FLayout.DataLength(Block, Row) : length;
     const std::int64_t offset = part ? Row * FLayout.BlockSize : RecoveryBlockOffset(FLayout, Row);
-    const auto got = static_cast<std::int64_t>(ReadAt(
-        Open(Block).Handle(), Buffer, static_cast<std::size_t>(wanted), offset, FPaths[Block]));
+    const auto got = static_cast<std::int64_t>(
+        Open(Block).ReadAt(Buffer, static_cast<std::size_t>(wanted), offset));
     std::memset(Buffer + got, 0, static_cast<std::size_t>(length - got));
     return got;
 }

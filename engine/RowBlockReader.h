@@ -1,8 +1,8 @@
 #pragma once
 // Reads single blocks of a project's parts and recovery files, at any row, in any order.
 
+#include "BlockFile.h"
 #include "EngineTypes.h"
-#include "FileService.h"
 #include "RecoveryLayout.h"
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 #include "RunLock.h"
 
 #include "Errors.h"
-#include "FileService.h"
-#include "ProjectFile.h"
+#include "FileChecks.h"
+#include "FileDescriptor.h"
+#include "Paths.h"
 
 #include <cerrno>
 #include <climits>
@@ -26,18 +27,18 @@ std::string NameDigest(const std::string& Name) {
     return text;
 }
 
-// The lock file's descriptor; -1 with errno set on failure, and with errno 0 for a shared lock
-// in a directory where no lock file can be made.
-int OpenLockFile(const std::string& LockName, TLockKind Kind) {
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(LockName.c_str(), flags | O_CREAT, 0666);
-    if (fd < 0 && Kind == TLockKind::Shared &&
+// The lock file's descriptor; none with errno set on failure, and with errno 0 for a shared
+// lock in a directory where no lock file can be made.
+TFileDescriptor OpenLockFile(const std::string& LockName, TLockKind Kind) {
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+    TFileDescriptor file = TryOpenFile(LockName, flags | O_CREAT, 0666);
+    if (!file.IsOpen() && Kind == TLockKind::Shared &&
         (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        fd = ::open(LockName.c_str(), flags);
-        if (fd < 0 && errno == ENOENT)
+        file = TryOpenFile(LockName, flags);
+        if (!file.IsOpen() && errno == ENOENT)
             errno = 0;
     }
-    return fd;
+    return file;
 }
 
 } // namespace
@@ -60,41 +61,37 @@ TRunLock::TRunLock(const std::string& Path, TLockKind Kind, const std::string& B
     : FLockName(RunLockFileName(Path)) {
     const int operation = (Kind == TLockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     for (;;) {
-        const int fd = OpenLockFile(FLockName, Kind);
-        if (fd < 0 && errno == 0)
+        TFileDescriptor file = OpenLockFile(FLockName, Kind);
+        if (!file.IsOpen() && errno == 0)
             return; // a shared lock where none can be made
-        if (fd < 0) {
+        if (!file.IsOpen()) {
             const int error = errno;
             CheckPlainFileOrAbsent(FLockName);
             throw EInOutError(Path, error);
         }
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
+        if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            file.Close();
             CheckPlainFileOrAbsent(FLockName);
             throw EInOutError(FLockName, EINVAL);
         }
-        if (::flock(fd, operation) != 0) {
+        if (::flock(file.Get(), operation) != 0) {
             const int error = errno;
-            ::close(fd);
+            file.Close();
             if (error == EWOULDBLOCK)
                 throw EEngineError(BusyMessage + " (файл блокировки " + FLockName + ")",
                                    TEngineErrorKind::InUse);
             throw EInOutError(Path, error);
         }
         // The previous holder may have removed the file between our open and our lock.
-        if (NameRefersTo(FLockName, fd)) {
-            FFd = fd;
+        if (NameRefersTo(FLockName, file.Get())) {
+            FFile = std::move(file);
             return;
         }
-        ::close(fd);
     }
 }
 
 TRunLock::~TRunLock() {
-    if (FFd < 0)
-        return;
-    if (::flock(FFd, LOCK_EX | LOCK_NB) == 0)
+    if (FFile.IsOpen() && ::flock(FFile.Get(), LOCK_EX | LOCK_NB) == 0)
         ::unlink(FLockName.c_str());
-    ::close(FFd);
 }

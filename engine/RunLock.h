@@ -6,6 +6,8 @@
 // one left by a killed run holds no lock and the next run in that directory removes it (when
 // it is empty and belongs to the same user: RemoveStaleTemporaryFiles).
 
+#include "FileDescriptor.h"
+
 #include <string>
 
 enum class TLockKind {
@@ -27,7 +29,7 @@ public:
 
 private:
     std::string FLockName;
-    int FFd = -1;
+    TFileDescriptor FFile;
 };
 
 // The lock file of the object Path: in Path's directory, hidden, its name from Path's name.

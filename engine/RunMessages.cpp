@@ -157,6 +157,10 @@ TUserMessage MissingPartMessage(const std::string& Part) {
     return {TMessageKind::Error, "Файл " + Part + " не найден"};
 }
 
+std::string NotRebuiltText(const std::string& File) {
+    return "Файл " + File + " не восстановлен: контрольная сумма не совпадает";
+}
+
 std::string ProjectInUseText(const std::string& P) {
     return InUseText("Проект " + P);
 }
@@ -174,6 +178,16 @@ bool PassesCheck(TRunKind Kind, const std::function<void()>& Check) {
                          WithAdvice(refusal.what(), EngineErrorAdvice(refusal.Kind(), Kind))});
         return false;
     }
+}
+
+bool PassesFileCheck(TRunKind Kind, const std::function<void()>& Check) {
+    return PassesCheck(Kind, [&Check] {
+        try {
+            Check();
+        } catch (const EInOutError& error) {
+            throw EEngineError(error.what());
+        }
+    });
 }
 
 TUserMessage NamingReadOnlyFile(TUserMessage Message, const std::string& Path) {

@@ -68,6 +68,8 @@ TUserMessage CannotOpenFileMessage(const std::string& What);
 TUserMessage ProjectReadErrorMessage(const std::string& P);
 // The error shown for a part file Part of a loaded project that is not there.
 TUserMessage MissingPartMessage(const std::string& Part);
+// Why a run fails: the file File rebuilt from the recovery data does not match its checksum.
+std::string NotRebuiltText(const std::string& File);
 // Why a run cannot lock project P, or file F, that another run holds.
 std::string ProjectInUseText(const std::string& P);
 std::string FileInUseText(const std::string& F);
@@ -77,3 +79,6 @@ std::string FileInUseText(const std::string& F);
 // (EEngineError) is shown as an error with its reason, and what to do about it beneath when
 // there is something (a name too long), and gives false; any other error is raised.
 bool PassesCheck(TRunKind Kind, const std::function<void()>& Check);
+// PassesCheck for a check of what stands at the run's paths (CheckOutputsArePlainFiles,
+// CheckTargetIsPlainFile): its EInOutError too is a refusal, shown with its text.
+bool PassesFileCheck(TRunKind Kind, const std::function<void()>& Check);

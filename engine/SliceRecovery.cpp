@@ -1,7 +1,6 @@
 #include "SliceRecovery.h"
 
 #include "Errors.h"
-#include "ReadAt.h"
 #include "RecoveryWriter.h"
 #include "RunMessages.h"
 #include "Sha256.h"
@@ -23,8 +22,7 @@ bool SliceRowsWithRecovery(TBlockFile& Source, const TRecoveryLayout& Layout,
     for (std::int64_t row = 0; row < Layout.RowCount; ++row)
         for (int part = 0; part < Layout.PartsCount; ++part) {
             const auto length = static_cast<std::size_t>(Layout.DataLength(part, row));
-            if (ReadAt(Source.Handle(), block.get(), length, Layout.SourceOffset(part, row),
-                       path) != length)
+            if (Source.ReadAt(block.get(), length, Layout.SourceOffset(part, row)) != length)
                 throw SourceChangedError(path);
             hashes[part]->Update(block.get(), length);
             Parts[part]->WriteDirect(reinterpret_cast<const char*>(block.get()), length);
@@ -35,7 +33,7 @@ bool SliceRowsWithRecovery(TBlockFile& Source, const TRecoveryLayout& Layout,
         }
     // Nothing may follow the bytes the layout was made for.
     char extra = 0;
-    if (ReadAt(Source.Handle(), &extra, 1, Layout.SourceSize, path) != 0)
+    if (Source.ReadAt(&extra, 1, Layout.SourceSize) != 0)
         throw SourceChangedError(path);
     writer.Finish();
     Digests.clear();

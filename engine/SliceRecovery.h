@@ -2,8 +2,8 @@
 // The slicer's pass when a project gets recovery files: one row-major pass over the source
 // that writes every part, hashes it and codes the recovery data, reading each byte once.
 
+#include "BlockFile.h"
 #include "DamageMap.h"
-#include "FileService.h"
 #include "RecoveryLayout.h"
 
 #include <cstdint>

@@ -2,22 +2,13 @@
 
 #include "DeleteProject.h"
 #include "Errors.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "SpliceRun.h"
 
 #include <algorithm>
 #include <exception>
 
 namespace {
-
-// CheckOutputsArePlainFiles as a refusal: its reason alone, shown like the other refusals.
-void CheckOutputsArePlain(const TFileSlicer& Slicer) {
-    try {
-        Slicer.CheckOutputsArePlainFiles();
-    } catch (const EInOutError& error) {
-        throw EEngineError(error.what());
-    }
-}
 
 // The read-only file that makes the old project P read-only as a whole: P or one of its
 // existing parts; nothing when there is none. A project file that cannot be read has no known
@@ -52,7 +43,7 @@ std::optional<TUserMessage> ReplacementRefusal(const std::string& P,
 
 TRunStart PrepareSliceRun(const TFileSlicer& Slicer) {
     if (!PassesCheck(TRunKind::Slice, [&Slicer] { Slicer.CheckOutputIsNotSource(); }) ||
-        !PassesCheck(TRunKind::Slice, [&Slicer] { CheckOutputsArePlain(Slicer); }))
+        !PassesFileCheck(TRunKind::Slice, [&Slicer] { Slicer.CheckOutputsArePlainFiles(); }))
         return TRunStart::Refused;
     const std::string project = Slicer.ProjectFileName();
     const TFileNameList existing = Slicer.ExistingOutputs();

@@ -1,26 +1,12 @@
 #include "SpliceRun.h"
 
 #include "ChecksumFile.h"
-#include "Errors.h"
-#include "FileService.h"
-
-namespace {
-
-// CheckTargetIsPlainFile as a refusal: its reason alone, shown like the other refusals.
-void CheckTargetIsPlain(const TFileSplicer& Splicer) {
-    try {
-        Splicer.CheckTargetIsPlainFile();
-    } catch (const EInOutError& error) {
-        throw EEngineError(error.what());
-    }
-}
-
-} // namespace
+#include "FileChecks.h"
 
 TRunStart PrepareSpliceRun(TFileSplicer& Splicer) {
     if (!PassesCheck(TRunKind::Splice, [&Splicer] { Splicer.CheckNamesFit(); }) ||
         !PassesCheck(TRunKind::Splice, [&Splicer] { Splicer.CheckTargetIsNotInProject(); }) ||
-        !PassesCheck(TRunKind::Splice, [&Splicer] { CheckTargetIsPlain(Splicer); }))
+        !PassesFileCheck(TRunKind::Splice, [&Splicer] { Splicer.CheckTargetIsPlainFile(); }))
         return TRunStart::Refused;
     if (const std::string problem = Splicer.ChecksumProblem(); !problem.empty()) {
         if (!ShowUserMessage(UncheckedJoinQuestion(problem)))

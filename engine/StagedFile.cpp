@@ -3,7 +3,7 @@
 #include "BackgroundClose.h"
 #include "Errors.h"
 #include "OwnFileNames.h"
-#include "ProjectFile.h"
+#include "Paths.h"
 #include "RunLock.h"
 
 #include <algorithm>
@@ -50,15 +50,13 @@ bool ProcAvailable() {
     return available;
 }
 
-// The regular file at Path opened for reading, or -1 when there is none.
-int OpenReplaced(const std::string& Path) {
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// The regular file at Path opened for reading; none when there is none.
+TFileDescriptor OpenReplaced(const std::string& Path) {
+    TFileDescriptor file = TryOpenFile(Path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    if (file.IsOpen() && (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        return {};
+    return file;
 }
 
 // True when the file open as Fd, in Dir, may not be replaced by this user: in a sticky
@@ -80,75 +78,56 @@ TStagedFile::TStagedFile(std::string Target, unsigned Mode)
     const std::string dir = DirectoryOf(FTarget);
     if (UnnamedFilesAllowed.load() && ProcAvailable())
         CreateUnnamed(dir);
-    if (FFd < 0)
+    if (!FFile.IsOpen())
         CreateNamed(dir);
     struct stat st {};
     int error = 0;
     // The lock keeps a stale-file sweep of another run off this file while it lives.
-    if (::flock(FFd, LOCK_EX) != 0 || ::fstat(FFd, &st) != 0)
+    if (::flock(FFile.Get(), LOCK_EX) != 0 || ::fstat(FFile.Get(), &st) != 0)
         error = errno;
     if (!error)
-        error = SetMode(FFd, FMode);
-    const int writer = error ? -1 : ::fcntl(FFd, F_DUPFD_CLOEXEC, 0);
-    if (!error && writer < 0)
-        error = errno;
+        error = SetMode(FFile.Get(), FMode);
     if (error) {
         if (!FTemporaryName.empty())
             ::unlink(FTemporaryName.c_str());
-        CloseFile();
         throw EInOutError(FTarget, error);
     }
     FDevice = st.st_dev;
     FInode = st.st_ino;
-    FWriter.emplace(TBlockFile::AdoptForWriting(FTarget, writer));
+    FWriter.emplace(TBlockFile::WriterOn(FTarget, FFile.Get()));
 }
 
 void TStagedFile::CreateUnnamed(const std::string& Dir) {
-    do {
-        FFd = ::open(Dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, FMode);
-    } while (FFd < 0 && errno == EINTR);
-    if (FFd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    FFile = TryOpenFile(Dir, O_TMPFILE | O_WRONLY, FMode);
+    if (!FFile.IsOpen() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         throw EInOutError(FTarget, errno);
 }
 
 void TStagedFile::CreateNamed(const std::string& Dir) {
     for (;;) {
         std::string name = TemporaryNameTemplate(Dir);
-        const int fd = ::mkostemps(name.data(), TemporarySuffixLength, O_CLOEXEC);
-        if (fd < 0)
+        TFileDescriptor file(::mkostemps(name.data(), TemporarySuffixLength, O_CLOEXEC));
+        if (!file.IsOpen())
             throw EInOutError(FTarget, errno);
         // A sweep may have taken the fresh file for a stale one between its creation and
         // the lock; then it is gone from its name and another is made.
-        if (::flock(fd, LOCK_EX) == 0 && NameRefersTo(name, fd)) {
-            FFd = fd;
+        if (::flock(file.Get(), LOCK_EX) == 0 && NameRefersTo(name, file.Get())) {
+            FFile = std::move(file);
             FTemporaryName = std::move(name);
             return;
         }
-        ::close(fd);
     }
 }
 
 TStagedFile::~TStagedFile() {
     if (FCommitted)
         ReleaseReplaced();
-    if (!FCommitted && !FTemporaryName.empty() && FFd >= 0 && NameRefersTo(FTemporaryName, FFd))
+    if (!FCommitted && !FTemporaryName.empty() && FFile.IsOpen() &&
+        NameRefersTo(FTemporaryName, FFile.Get()))
         ::unlink(FTemporaryName.c_str());
-    FWriter.reset();
     // An uncommitted file has no name left; freeing its space can take seconds.
     if (!FCommitted)
-        CloseInBackground(std::exchange(FFd, -1));
-    CloseFile();
-}
-
-void TStagedFile::CloseFile() {
-    if (FFd >= 0)
-        ::close(std::exchange(FFd, -1));
-}
-
-void TStagedFile::Finish() {
-    FWriter->Sync();
-    FWriter->Close();
-    FWriter.reset();
+        CloseInBackground(FFile.Release());
 }
 
 void TStagedFile::LinkUnder(const std::string& Name) {
@@ -158,7 +137,7 @@ void TStagedFile::LinkUnder(const std::string& Name) {
         FTemporaryName.clear();
         return;
     }
-    const std::string proc = ProcPath(FFd);
+    const std::string proc = ProcPath(FFile.Get());
     if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return;
     if (errno != EEXIST)
@@ -180,8 +159,8 @@ void TStagedFile::LinkUnder(const std::string& Name) {
 }
 
 void TStagedFile::Commit() {
-    if (FWriter)
-        Finish();
+    FWriter->Sync();
+    FWriter->Close();
     KeepReplaced();
     try {
         LinkUnder(FTarget);
@@ -190,9 +169,7 @@ void TStagedFile::Commit() {
         throw;
     }
     FCommitted = true;
-    const int fd = std::exchange(FFd, -1);
-    if (::close(fd) != 0 && errno != EINTR) {
-        const int error = errno;
+    if (const int error = FFile.Close()) {
         Withdraw();
         throw EInOutError(FTarget, error);
     }
@@ -203,16 +180,14 @@ void TStagedFile::Commit() {
 // target's name is then free until LinkUnder). Raises EInOutError naming the target, with
 // nothing changed, when neither can be done.
 void TStagedFile::KeepReplaced() {
-    const int fd = OpenReplaced(FTarget);
-    if (fd < 0)
+    TFileDescriptor file = OpenReplaced(FTarget);
+    if (!file.IsOpen())
         return;
     const std::string dir = DirectoryOf(FTarget);
-    if (ReplacingIsRefused(dir, fd)) {
-        ::close(fd);
+    if (ReplacingIsRefused(dir, file.Get()))
         throw EInOutError(FTarget, EPERM);
-    }
     // Held by another program: no sweep takes it either.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    ::flock(file.Get(), LOCK_EX | LOCK_NB);
     for (;;) {
         std::string hidden = RandomTemporaryName(dir);
         struct stat st {};
@@ -226,12 +201,10 @@ void TStagedFile::KeepReplaced() {
             moved = ::rename(FTarget.c_str(), hidden.c_str()) == 0;
             error = moved ? 0 : errno;
         }
-        if (error) {
-            ::close(fd);
+        if (error)
             throw EInOutError(FTarget, error);
-        }
         FReplaced = std::move(hidden);
-        FReplacedFd = fd;
+        FReplacedFile = std::move(file);
         FReplacedMoved = moved;
         return;
     }
@@ -243,23 +216,23 @@ void TStagedFile::KeepReplaced() {
 void TStagedFile::RestoreReplaced(bool TargetIsNew) noexcept {
     if (FReplaced.empty())
         return;
-    if (NameRefersTo(FReplaced, FReplacedFd)) {
+    if (NameRefersTo(FReplaced, FReplacedFile.Get())) {
         if (TargetIsNew || FReplacedMoved)
             ::rename(FReplaced.c_str(), FTarget.c_str());
         else
             ::unlink(FReplaced.c_str());
     }
-    ::close(std::exchange(FReplacedFd, -1));
+    FReplacedFile.Close();
     FReplaced.clear();
 }
 
 void TStagedFile::ReleaseReplaced() noexcept {
     if (FReplaced.empty())
         return;
-    if (NameRefersTo(FReplaced, FReplacedFd))
+    if (NameRefersTo(FReplaced, FReplacedFile.Get()))
         ::unlink(FReplaced.c_str());
     // The last name of a large file is gone: freeing its space can take seconds.
-    CloseInBackground(std::exchange(FReplacedFd, -1));
+    CloseInBackground(FReplacedFile.Release());
     FReplaced.clear();
 }
 
@@ -278,11 +251,9 @@ void TStagedFile::Withdraw() noexcept {
 
 void SyncDirectory(const std::string& Dir) noexcept {
     const std::string dir = Dir.empty() ? std::string(".") : Dir;
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    const TFileDescriptor directory = TryOpenFile(dir, O_RDONLY | O_DIRECTORY);
+    if (directory.IsOpen())
+        ::fsync(directory.Get());
 }
 
 namespace {
@@ -322,19 +293,18 @@ void RemoveStaleTemporaryFiles(const std::string& Dir, const TFileNameList& Spar
         if (!IsOwnTemporaryName(name) && !IsOwnLockName(name))
             continue;
         const std::string path = dir + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
+        const TFileDescriptor file = TryOpenFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        const int fd = file.Get();
         struct stat st {};
         try {
             // Unlinked while locked: a run that opened it meanwhile finds its name gone.
-            if (::fstat(fd, &st) == 0 && IsOwnDebris(name, st) && !IsSpared(fd, Spared) &&
-                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameRefersTo(path, fd))
+            if (file.IsOpen() && ::fstat(fd, &st) == 0 && IsOwnDebris(name, st) &&
+                !IsSpared(fd, Spared) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                NameRefersTo(path, fd))
                 ::unlink(path.c_str());
         } catch (...) {
             // Out of memory comparing names: the file stays.
         }
-        ::close(fd);
     }
 }
 

@@ -11,8 +11,9 @@
 // the run keeps its results (ReleaseReplaced) or withdraws them (Withdraw puts it back): a run
 // that fails half-way through naming its files leaves every old file where it was.
 
+#include "BlockFile.h"
 #include "EngineTypes.h"
-#include "FileService.h"
+#include "FileDescriptor.h"
 
 #include <optional>
 #include <string>
@@ -30,13 +31,13 @@ public:
     // kept is released).
     ~TStagedFile();
 
-    // Writes; errors name the target.
+    // Writes; errors name the target. A writer may Sync as soon as it has written the whole
+    // file, so that Commit finds it on the disk already. Closed by Commit: a write after it
+    // raises EInOutError.
     TBlockFile& File() { return *FWriter; }
-    // Flushes what is written, forces it to the disk and closes the writer; the file stays
-    // open and unnamed. Raises EInOutError naming the target.
-    void Finish();
-    // Gives the finished file the target's name, replacing what is there in one step, and
-    // closes it; a regular file replaced stays reachable under a hidden name until
+    // Finishes the file and names it, the one way to do either: flushes what is written,
+    // forces it to the disk, gives it the target's name, replacing what is there in one step,
+    // and closes it; a regular file replaced stays reachable under a hidden name until
     // ReleaseReplaced or Withdraw. On failure raises EInOutError naming the target, leaving
     // the target as it was.
     void Commit();
@@ -56,19 +57,18 @@ private:
     void KeepReplaced();
     void RestoreReplaced(bool TargetIsNew) noexcept;
     void LinkUnder(const std::string& Name);
-    void CloseFile();
 
     std::string FTarget;
     unsigned FMode = 0;
-    int FFd = -1;
+    TFileDescriptor FFile;
     std::string FTemporaryName; // the named fallback's name; empty for an unnamed file
     std::uint64_t FDevice = 0;
     std::uint64_t FInode = 0;
     bool FCommitted = false;
     std::optional<TBlockFile> FWriter;
-    std::string FReplaced;       // the hidden name of the file a commit replaced; empty when none
-    int FReplacedFd = -1;        // that file, open and locked
-    bool FReplacedMoved = false; // renamed away (no hard links here), not linked
+    std::string FReplaced;         // the hidden name of the file a commit replaced; empty when none
+    TFileDescriptor FReplacedFile; // that file, open and locked
+    bool FReplacedMoved = false;   // renamed away (no hard links here), not linked
 };
 
 // Forces the names in Dir to the disk where the file system allows; failures are ignored

@@ -1,7 +1,7 @@
 #include "Trash.h"
 
 #include "Errors.h"
-#include "FileService.h"
+#include "Paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,11 +19,6 @@ std::string ParentOf(const std::string& Path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : Path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& Path) {
-    const auto slash = Path.find_last_of('/');
-    return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
 // The device of Path, or of its nearest existing ancestor; -1 when none can be seen.
@@ -152,7 +147,7 @@ bool MoveToTrash(const std::string& Path, std::string& Reason) {
             return Fail(trash + sub, SystemErrorText(errno), Reason);
     const std::string contents =
         "[Trash Info]\nPath=" + EscapedPath(absolute) + "\nDeletionDate=" + LocalTimeNow() + "\n";
-    const std::string name = ClaimTrashName(trash, NameOf(absolute), contents);
+    const std::string name = ClaimTrashName(trash, ExtractFileName(absolute), contents);
     if (name.empty())
         return Fail(trash + "/info", SystemErrorText(errno), Reason);
     if (::rename(absolute.c_str(), (trash + "/files/" + name).c_str()) != 0) {

@@ -11,7 +11,6 @@
 class TOpenDialog {
 public:
     enum TOption {
-        HideReadOnly = 1,  // no read-only check box (the Qt dialog never has one)
         PathMustExist = 2, // the chosen file's directory must exist
         FileMustExist = 4, // the chosen file must exist
         EnableSizing = 8,  // the dialog can be resized

@@ -25,8 +25,8 @@ TDelProjectForm::TDelProjectForm(QWidget* Owner)
     OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
     OpenDlgPFName.FolderKey = "DeleteProject/Project";
     OpenDlgPFName.OfferRecentProjects = true;
-    OpenDlgPFName.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
-                            TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
+    OpenDlgPFName.Options =
+        TOpenDialog::PathMustExist | TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
 
     connect(FUi->BtnBrowsePFName, &QPushButton::clicked, this,
             ReportingErrors(this, &TDelProjectForm::BtnBrowsePFNameClick));

@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "FSUtils.h"
 #include "FileDrops.h"
-#include "FileService.h"
 #include "Forms.h"
 #include "KeyHandlers.h"
 #include "ProcessStateFrm.h"
@@ -25,7 +24,7 @@ TFSlicerForm* FSlicerForm = nullptr;
 
 namespace {
 
-constexpr int DialogOptions = TOpenDialog::HideReadOnly | TOpenDialog::EnableSizing;
+constexpr int DialogOptions = TOpenDialog::EnableSizing;
 
 // The media a part may have to fit on, with the most bytes a part may hold there. The e-mail
 // limit is the decimal 25 MB the mail services state, the smaller of its two readings.
@@ -79,19 +78,9 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
     OnReturnKey(FUi->CmbBoxPartSize->lineEdit(), [this] { CmbBoxPartSizeReturnPressed(); });
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     AcceptFileDrops(this, {}, [this](const std::string& FileName) { ChooseSource(FileName); });
-    FormCreate();
 }
 
 TFSlicerForm::~TFSlicerForm() {
-    FormDestroy();
-}
-
-void TFSlicerForm::FormCreate() {
-    FSlicer = std::make_unique<TFileSlicer>();
-}
-
-void TFSlicerForm::FormDestroy() {
-    FSlicer.reset();
     if (FSlicerForm == this)
         FSlicerForm = nullptr;
 }

@@ -25,8 +25,6 @@ public:
     void ChooseSource(const std::string& FileName);
 
 private:
-    void FormCreate();
-    void FormDestroy();
     void BtnBrowseFileClick();
     void TrackBarFPartsChange();
     void BtnBrowsePFNameClick();
@@ -40,7 +38,7 @@ private:
     void ShowPartsCount();
 
     std::unique_ptr<Ui::TFSlicerForm> FUi;
-    std::unique_ptr<TFileSlicer> FSlicer;
+    std::unique_ptr<TFileSlicer> FSlicer = std::make_unique<TFileSlicer>();
     TOpenDialog OpenDlgFile;
     TOpenDialog OpenDlgPFName;
 };

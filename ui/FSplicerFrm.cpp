@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "FSUtils.h"
 #include "FileDrops.h"
-#include "FileService.h"
 #include "Forms.h"
 #include "OwnerDrawList.h"
 #include "ProcessStateFrm.h"
@@ -102,8 +101,8 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
     OpenDlgPFName.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
     OpenDlgPFName.FolderKey = "Splicer/Project";
     OpenDlgPFName.OfferRecentProjects = true;
-    OpenDlgPFName.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
-                            TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
+    OpenDlgPFName.Options =
+        TOpenDialog::PathMustExist | TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
     ImgListLstBox = {MakeBoxGlyph(false), MakeBoxGlyph(true), MakeCrossedBoxGlyph()};
     SetOwnerDraw(FUi->LstBoxFNameList, ListItemHeight,
                  [this](QPainter* Canvas, int Index, const QRect& Rect, bool Selected) {
@@ -121,19 +120,9 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     AcceptFileDrops(this, IsProjectFileName,
                     [this](const std::string& FileName) { ChooseProject(FileName); });
-    FormCreate();
 }
 
 TFSplicerForm::~TFSplicerForm() {
-    FormDestroy();
-}
-
-void TFSplicerForm::FormCreate() {
-    FSplicer = std::make_unique<TFileSplicer>();
-}
-
-void TFSplicerForm::FormDestroy() {
-    FSplicer.reset();
     if (FSplicerForm == this)
         FSplicerForm = nullptr;
 }

@@ -30,8 +30,6 @@ public:
     void ChooseProject(const std::string& FileName);
 
 private:
-    void FormCreate();
-    void FormDestroy();
     void BtnBrowsePFNameClick();
     void LstBoxFNameListDrawItem(QPainter* Canvas, int Index, const QRect& Rect, bool Selected);
     void BtnBrowseDirClick();
@@ -41,7 +39,7 @@ private:
     void ShowProject();
 
     std::unique_ptr<Ui::TFSplicerForm> FUi;
-    std::unique_ptr<TFileSplicer> FSplicer;
+    std::unique_ptr<TFileSplicer> FSplicer = std::make_unique<TFileSplicer>();
     TOpenDialog OpenDlgPFName;
     // The part the last run found damaged, as the list shows it; the splicer's own changes on
     // the run's thread.

@@ -6,7 +6,6 @@
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
 #include "FileDrops.h"
-#include "FileService.h"
 #include "Forms.h"
 #include "MessageBox.h"
 #include "Pictures.h"

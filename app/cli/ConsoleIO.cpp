@@ -1,7 +1,7 @@
 #include "ConsoleIO.h"
 
 #include "Errors.h"
-#include "FileService.h"
+#include "FileDescriptor.h"
 #include "StopSignal.h"
 #include "TextEncoding.h"
 #include "UserHooks.h"

@@ -1,7 +1,8 @@
 #include "Commands.h"
 
 #include "ConsoleIO.h"
-#include "FileService.h"
+#include "FileChecks.h"
+#include "Paths.h"
 #include "ProgressPercent.h"
 #include "RepairProject.h"
 

@@ -1,9 +1,10 @@
 #include "RepairSplice.h"
 
 #include "ConsoleIO.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "FileSplicer.h"
 #include "PartFinder.h"
+#include "Paths.h"
 #include "ProgressPercent.h"
 #include "RecoverySet.h"
 #include "RepairJoin.h"

@@ -1,9 +1,9 @@
 #include "Commands.h"
 
 #include "ConsoleIO.h"
-#include "FileService.h"
 #include "FileSlicer.h"
 #include "PartSize.h"
+#include "Paths.h"
 #include "SliceRun.h"
 
 int RunSlice(const TCliOptions& Options) {

@@ -1,8 +1,9 @@
 #include "Commands.h"
 
 #include "ConsoleIO.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "FileSplicer.h"
+#include "Paths.h"
 #include "ProjectDeletion.h"
 #include "RepairSplice.h"
 #include "SpliceRun.h"

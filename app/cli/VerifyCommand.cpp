@@ -2,7 +2,7 @@
 
 #include "ChecksumFile.h"
 #include "ConsoleIO.h"
-#include "FileService.h"
+#include "Paths.h"
 #include "ProjectCheck.h"
 
 #include <atomic>

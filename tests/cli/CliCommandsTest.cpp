@@ -2,7 +2,7 @@
 
 #include "CliTestSupport.h"
 #include "Errors.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "ImmutableFile.h"
 #include "TestFiles.h"
 

@@ -6,6 +6,7 @@
 #include "RunProgram.h"
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -96,8 +97,8 @@ void PrintTo(const TCloseCase& Row, std::ostream* Out) {
 
 class CliCloseErrorTest : public CliFaultTest, public ::testing::WithParamInterface<TCloseCase> {};
 
-// Whether the close fails while the parts are written or after they got their names, the
-// slice fails, names the file, and leaves nothing.
+// A file is closed only once it is on the disk and named: whichever close fails, the slice
+// fails, names the file, and leaves nothing.
 TEST_P(CliCloseErrorTest, FailsTheSliceAndLeavesNothing) {
     WriteFile(Dir / "data.bin", Pattern(Size));
     const TFaults faults("FSHIM_CLOSE_EIO", std::to_string(GetParam().FailingClose));
@@ -110,13 +111,10 @@ TEST_P(CliCloseErrorTest, FailsTheSliceAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, CliCloseErrorTest,
-                         ::testing::Values(TCloseCase{"WritingPartOne", 1, Part1.c_str()},
-                                           TCloseCase{"WritingTheChecksumFile", 3,
-                                                      Checksums.c_str()},
-                                           TCloseCase{"WritingTheProject", 4, Project.c_str()},
-                                           TCloseCase{"NamedPartTwo", 6, Part2.c_str()},
-                                           TCloseCase{"NamedChecksumFile", 7, Checksums.c_str()},
-                                           TCloseCase{"NamedProject", 8, Project.c_str()}),
+                         ::testing::Values(TCloseCase{"NamedPartOne", 1, Part1.c_str()},
+                                           TCloseCase{"NamedPartTwo", 2, Part2.c_str()},
+                                           TCloseCase{"NamedChecksumFile", 3, Checksums.c_str()},
+                                           TCloseCase{"NamedProject", 4, Project.c_str()}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The joined file is on the disk before it replaces the old target.
@@ -141,6 +139,31 @@ TEST_F(CliFaultTest, TheJoinedFileIsSyncedBeforeItReplacesTheTarget) {
     ASSERT_NE(synced, lines.end()) << ReadFile(Dir / "log");
     ASSERT_NE(replaced, lines.end()) << ReadFile(Dir / "log");
     EXPECT_LT(synced, replaced);
+}
+
+// Every file of a slice is forced to the disk once, and before it gets its name.
+TEST_F(CliFaultTest, EachSlicedFileIsSyncedOnceBeforeItIsNamed) {
+    WriteFile(Dir / "data.bin", Pattern(Size));
+    {
+        const TFaults faults("FSHIM_LOG", Abs("log"));
+        const TCliResult r = Run({"slice", "data.bin"});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    }
+    std::istringstream log(ReadFile(Dir / "log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    for (const std::string& file : {Part1, Part2, Checksums, Project}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(Abs(file).c_str(), &st), 0) << file;
+        const std::string synced = "fdatasync " + std::to_string(st.st_ino);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), synced), 1) << file;
+        const auto named = std::find_if(lines.begin(), lines.end(), [&](const std::string& Line) {
+            return Line == "linkat " + Abs(file) || Line == "rename " + Abs(file);
+        });
+        ASSERT_NE(named, lines.end()) << ReadFile(Dir / "log");
+        EXPECT_LT(std::find(lines.begin(), lines.end(), synced), named) << file;
+    }
 }
 
 // A sync that fails keeps the old target, and the error names the target.

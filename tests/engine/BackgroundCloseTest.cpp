@@ -2,9 +2,9 @@
 // gone, while the worker still holds the space; nothing stays open once it has caught up.
 
 #include "BackgroundClose.h"
+#include "BlockFile.h"
 #include "DeleteProject.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "FileSlicer.h"
 #include "OpenFiles.h"
 #include "ProjectFiles.h"

@@ -1,6 +1,6 @@
 #include "DeleteProject.h"
 #include "Errors.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "FileSlicer.h"
 #include "ImmutableFile.h"
 #include "ProjectFiles.h"

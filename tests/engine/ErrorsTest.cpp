@@ -1,5 +1,5 @@
 #include "Errors.h"
-#include "FileService.h"
+#include "BlockFile.h"
 
 #include <gtest/gtest.h>
 

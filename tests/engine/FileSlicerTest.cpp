@@ -1,6 +1,6 @@
 #include "FileSlicer.h"
+#include "BlockFile.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
 #include "TestFiles.h"
@@ -21,7 +21,7 @@ TRunResult Slice(const TTempDir& Dir, const std::string& Bytes, int Parts, TFile
     return Slicer.SliceFile(std::move(Stop));
 }
 
-// The default disk buffer and the step of writes sent to the disk (FileService.cpp).
+// The default disk buffer and the step of writes sent to the disk (BlockFile.cpp).
 constexpr std::int64_t DiskBuffer = 256 * 1024;
 constexpr std::int64_t WritebackStep = 8 << 20;
 

@@ -1,7 +1,7 @@
 #include "FileSplicer.h"
+#include "BlockFile.h"
 #include "ChecksumFile.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "FileSlicer.h"
 #include "KernelCopy.h"
 #include "ProjectFile.h"

@@ -1,4 +1,4 @@
-#include "FileService.h"
+#include "BlockFile.h"
 #include "FileSlicer.h"
 #include "FileSplicer.h"
 #include "TestFiles.h"

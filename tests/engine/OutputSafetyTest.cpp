@@ -1,9 +1,9 @@
 // What slicing and joining do with what stands at their paths: links, FIFOs, devices and
 // directories are refused at once and left alone; existing files are listed for the question;
 // outputs get the right permission bits.
+#include "BlockFile.h"
 #include "DeleteProject.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "FileSlicer.h"
 #include "FileSplicer.h"
 #include "ProjectFiles.h"

@@ -84,13 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
     Objects, ProjectThatIsNoFileTest,
     testing::Values(
         TNotAFileCase{"Fifo", [](const std::string& P) { ASSERT_EQ(::mkfifo(P.c_str(), 0644), 0); },
-                      "не является обычным файлом"},
+                      "это именованный канал, а не обычный файл"},
         TNotAFileCase{"LinkToADevice",
                       [](const std::string& P) { ASSERT_EQ(::symlink("/dev/zero", P.c_str()), 0); },
-                      "не является обычным файлом"},
+                      "это устройство, а не обычный файл"},
         TNotAFileCase{"Directory",
                       [](const std::string& P) { std::filesystem::create_directory(P); },
-                      SystemErrorText(EISDIR)}),
+                      "это каталог, а не обычный файл"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProjectReader, AnUnreadableProjectNamesTheSystemsReason) {

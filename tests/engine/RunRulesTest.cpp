@@ -3,7 +3,7 @@
 
 #include "BackgroundClose.h"
 #include "Errors.h"
-#include "FileService.h"
+#include "FileChecks.h"
 #include "FileSlicer.h"
 #include "FileSplicer.h"
 #include "ProjectDeletion.h"

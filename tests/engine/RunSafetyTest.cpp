@@ -2,7 +2,6 @@
 // ever stands under a project's names, and every such run is caught.
 #include "ChildProcess.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "FileSlicer.h"
 #include "FileSplicer.h"
 #include "RunLock.h"

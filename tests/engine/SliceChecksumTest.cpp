@@ -1,8 +1,8 @@
 // The checksum file a slice writes beside its project: its bytes against digests computed
 // here, the real sha256sum, and what is left when the run fails at the last step.
+#include "BlockFile.h"
 #include "ChecksumFile.h"
 #include "Errors.h"
-#include "FileService.h"
 #include "FileSlicer.h"
 #include "RunProgram.h"
 #include "Sha256.h"

@@ -1,6 +1,5 @@
 #include "Trash.h"
 #include "DeleteProject.h"
-#include "FileService.h"
 #include "ProjectDeletion.h"
 #include "ProjectFiles.h"
 #include "TestFiles.h"

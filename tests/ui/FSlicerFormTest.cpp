@@ -74,9 +74,8 @@ TEST_F(FSlicerFormTest, ChoosingAFileFillsEveryField) {
     ChooseSource(source);
     ASSERT_EQ(User.OpenDialogs.size(), 1u);
     EXPECT_EQ(User.OpenDialogs[0].Filter, "Все файлы (*.*)|*.*");
-    EXPECT_EQ(User.OpenDialogs[0].Options, TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
-                                               TOpenDialog::FileMustExist |
-                                               TOpenDialog::EnableSizing);
+    EXPECT_EQ(User.OpenDialogs[0].Options,
+              TOpenDialog::PathMustExist | TOpenDialog::FileMustExist | TOpenDialog::EnableSizing);
 
     EXPECT_EQ(Text(FForm.get(), "LEdtFileName"), source);
     EXPECT_EQ(Text(FForm.get(), "LEdtFileSize"), "11 bytes");

@@ -22,7 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -79,14 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
         TArgumentsCase{"TwoFiles", {"a", "b"}, TAction::UsageError, "", "лишний аргумент «b»"},
         TArgumentsCase{"EmptyName", {""}, TAction::UsageError, "", "пустое имя файла"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
-
-TEST(AbsoluteFileNameTest, JoinsRelativeNamesToTheCurrentDirectory) {
-    const std::string cwd = std::filesystem::current_path().string();
-    EXPECT_EQ(AbsoluteFileName("/a/./b"), "/a/./b");
-    EXPECT_EQ(AbsoluteFileName("Doc.spr"), cwd + "/Doc.spr");
-    EXPECT_EQ(AbsoluteFileName("./sub//Doc.spr"), cwd + "/sub/Doc.spr");
-    EXPECT_EQ(AbsoluteFileName("../Doc.spr"), cwd + "/../Doc.spr");
-}
 
 // A drag that carries the local files Paths.
 std::unique_ptr<QMimeData> FilesData(const std::vector<std::string>& Paths) {

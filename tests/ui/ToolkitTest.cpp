@@ -266,8 +266,8 @@ TEST_F(ToolkitTest, RealFileOpenDialogGetsTheSettingsAndGivesTheChoice) {
     dialog.Title = "Файл проекта";
     dialog.Filter = "FileSlicer файл проекта (*.spr)|*.spr";
     dialog.DefaultExt = "spr";
-    dialog.Options = TOpenDialog::HideReadOnly | TOpenDialog::PathMustExist |
-                     TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
+    dialog.Options =
+        TOpenDialog::PathMustExist | TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
     dialog.FileName = existing;
     QString title, suffix;
     QStringList filters;
