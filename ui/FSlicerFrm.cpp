@@ -8,6 +8,7 @@
 #include "KeyHandlers.h"
 #include "ProcessStateFrm.h"
 #include "ProjectConstants.h"
+#include "Remembered.h"
 #include "RunMessages.h"
 #include "SliceRun.h"
 #include "SlicerHelpFrm.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QSpinBox>
 
 TFSlicerForm* FSlicerForm = nullptr;
 
@@ -73,6 +75,8 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
             ReportingErrors(this, &TFSlicerForm::BtnHelpClick));
     connect(FUi->BtnSliceFile, &QPushButton::clicked, this,
             ReportingErrors(this, &TFSlicerForm::BtnSliceFileClick));
+    connect(FUi->SpinBoxRecovery, &QSpinBox::valueChanged, this,
+            ReportingErrors(this, &TFSlicerForm::SpinBoxRecoveryChange));
     connect(FUi->CmbBoxPartSize, &QComboBox::activated, this,
             ReportingErrors(this, &TFSlicerForm::CmbBoxPartSizeActivated));
     OnReturnKey(FUi->CmbBoxPartSize->lineEdit(), [this] { CmbBoxPartSizeReturnPressed(); });
@@ -87,6 +91,8 @@ TFSlicerForm::~TFSlicerForm() {
 
 void TFSlicerForm::FormCreate() {
     FSlicer = std::make_unique<TFileSlicer>();
+    FUi->SpinBoxRecovery->setValue(RememberedRecoveryCount());
+    FSlicer->SetRecoveryCount(FUi->SpinBoxRecovery->value());
 }
 
 void TFSlicerForm::FormDestroy() {
@@ -158,6 +164,12 @@ void TFSlicerForm::FitPartsInto(std::int64_t Limit, const std::string& What) {
 void TFSlicerForm::TrackBarFPartsChange() {
     FSlicer->SetPartsCount(FUi->TrackBarFParts->value());
     ShowPartsCount();
+}
+
+// The count holds for every slice of this dialog and is the next dialog's first choice.
+void TFSlicerForm::SpinBoxRecoveryChange() {
+    FSlicer->SetRecoveryCount(FUi->SpinBoxRecovery->value());
+    RememberRecoveryCount(FUi->SpinBoxRecovery->value());
 }
 
 void TFSlicerForm::BtnBrowsePFNameClick() {

@@ -146,8 +146,9 @@ void TProgressRelay::RepaintSlotOver() {
         Show();
 }
 
-void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
-                           const std::function<bool()>& KeepOpen) {
+void RunUnderProgressWindow(QDialog* Dialog, const std::string& Label, const TWorkerRun& Run,
+                            const std::function<TUserMessage(TRunResult)>& Outcome,
+                            const std::function<bool()>& KeepOpen) {
     if (!ProcessStateForm)
         ProcessStateForm = new TProcessStateForm(Dialog); // owned by Dialog
     const std::stop_source stop = ProcessStateForm->StopSource();
@@ -167,7 +168,7 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run
     // A window owned by a disabled widget is disabled with it; the progress window must
     // stay usable, it is the only way to stop the run.
     ProcessStateForm->setEnabled(true);
-    ProcessStateForm->Label1->setText(QString::fromStdString(RunLabel(Kind)));
+    ProcessStateForm->Label1->setText(QString::fromStdString(Label));
     ProcessStateForm->show();
     TProgressRelay relay(ProcessStateForm);
     const TRunResult result = RunOnWorker<TRunResult>(
@@ -181,7 +182,20 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run
     const TMessageBoxOwner boxOwner(ProcessStateForm);
     if (ProcessStateForm)
         ProcessStateForm->raise();
-    ShowUserMessage(RunResultMessage(Kind, result));
+    ShowUserMessage(Outcome(result));
+}
+
+void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
+                           const std::function<bool()>& KeepOpen,
+                           const std::function<std::string()>& DoneDetail) {
+    RunUnderProgressWindow(
+        Dialog, RunLabel(Kind), Run,
+        [Kind, &DoneDetail](TRunResult Result) {
+            const TUserMessage message = RunResultMessage(Kind, Result);
+            return Result == TRunResult::Done && DoneDetail ? WithLine(message, DoneDetail())
+                                                            : message;
+        },
+        KeepOpen);
 }
 
 void StopRunningRun() {

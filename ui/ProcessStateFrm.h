@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <string>
 
 namespace Ui {
 class TProcessStateForm;
@@ -91,9 +92,17 @@ private:
 // reports Run's result once the worker has ended. An error raised by Run is raised again
 // here. Afterwards, on every path, releases the progress window, enables Dialog, brings it to
 // the front and closes it, unless KeepOpen (when given) then returns true and Dialog was not
-// asked to close during the run.
+// asked to close during the run. On Done, the line DoneDetail gives (when given and not empty)
+// is added beneath the result's text.
 void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
-                           const std::function<bool()>& KeepOpen = {});
+                           const std::function<bool()>& KeepOpen = {},
+                           const std::function<std::string()>& DoneDetail = {});
+// RunWithProgressWindow for work of another kind: the progress window says Label, and once the
+// worker has ended (without raising) the box Outcome gives for its result is shown; Outcome runs
+// on this thread and may update Dialog first.
+void RunUnderProgressWindow(QDialog* Dialog, const std::string& Label, const TWorkerRun& Run,
+                            const std::function<TUserMessage(TRunResult)>& Outcome,
+                            const std::function<bool()>& KeepOpen);
 
 // Asks the run under the progress window, if one runs, to stop, as its Cancel does.
 void StopRunningRun();

@@ -165,6 +165,23 @@ TEST(BoxGlyphTest, TheCrossedBoxIsTheSameBoxWithARedCross) {
     EXPECT_EQ(crossed.pixel(5, 5), qRgb(208, 0, 0));
 }
 
+TEST(BoxGlyphTest, TheRebuildBoxIsTheSameBoxWithABlueArrow) {
+    const QImage rebuild = MakeRebuildBoxGlyph().toImage();
+    const QImage empty = MakeBoxGlyph(false).toImage();
+    ASSERT_EQ(rebuild.size(), QSize(11, 11));
+    int blue = 0;
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x) {
+            if (rebuild.pixel(x, y) == qRgb(0, 84, 204))
+                ++blue;
+            else
+                EXPECT_EQ(rebuild.pixel(x, y), empty.pixel(x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(blue, 19);
+    EXPECT_EQ(rebuild.pixel(8, 4), qRgb(0, 84, 204));    // the arrow's head
+    EXPECT_EQ(rebuild.pixel(8, 6), qRgb(255, 255, 255)); // the gap it points into
+}
+
 TEST_F(FSplicerFormTest, ListDrawsTheTickedGlyphForFoundPartsAndTheSelection) {
     const std::string project = WriteProject("p", Pattern(30), 3);
     ::unlink(Path("p/orig2.spt").c_str());
