@@ -155,9 +155,10 @@ TUserMessage PartsCheckMessage(const TPartsVerdict& Verdict, const TFileNameList
     }
     if (!Verdict.Joinable())
         return {TMessageKind::Error, text + CopyAgainAdvice(Verdict, PartNames)};
-    if (Verdict.Count(TPartMark::Rebuildable) > 0)
-        return {TMessageKind::Warning,
-                text + "\n«Склеить файл» восстановит их по данным восстановления при склеивании"};
+    if (const int rebuildable = Verdict.Count(TPartMark::Rebuildable))
+        return {TMessageKind::Warning, text + "\n«Склеить файл» восстановит " +
+                                           (rebuildable == 1 ? "её" : "их") +
+                                           " по данным восстановления при склеивании"};
     return {TMessageKind::Information, text + "\nПроект готов к склеиванию"};
 }
 

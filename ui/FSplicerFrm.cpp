@@ -123,10 +123,6 @@ TFSplicerForm::TFSplicerForm(QWidget* Owner)
                             TOpenDialog::FileMustExist | TOpenDialog::EnableSizing;
     ImgListLstBox = {MakeBoxGlyph(false), MakeBoxGlyph(true), MakeCrossedBoxGlyph(),
                      MakeRebuildBoxGlyph()};
-    FUi->LblPartMarks->SetEntries({{ImgListLstBox[1], QStringLiteral("на месте")},
-                                   {ImgListLstBox[2], QStringLiteral("повреждена")},
-                                   {ImgListLstBox[0], QStringLiteral("не найдена")},
-                                   {ImgListLstBox[3], QStringLiteral("будет восстановлена")}});
     FUi->LblPartMarks->hide();
     SetOwnerDraw(FUi->LstBoxFNameList, ListItemHeight,
                  [this](QPainter* Canvas, int Index, const QRect& Rect, bool Selected) {
@@ -202,6 +198,10 @@ void TFSplicerForm::ShowMarks() {
     for (int i = 0; i < list->count() && std::size_t(i) < FVerdict.Parts.size(); ++i)
         list->item(i)->setToolTip(
             ToolTipWithinScreen(list->item(i)->text() + '\n' + MarkText(FVerdict.Parts[i]), list));
+    FUi->LblPartMarks->SetEntries({{ImgListLstBox[1], SoundText()},
+                                   {ImgListLstBox[2], QStringLiteral("повреждена")},
+                                   {ImgListLstBox[0], QStringLiteral("не найдена")},
+                                   {ImgListLstBox[3], QStringLiteral("будет восстановлена")}});
     FUi->LblPartMarks->setVisible(list->count() > 0);
     const bool joinable = FVerdict.Count(TPartMark::Missing) == 0;
     if (joinable)
@@ -210,12 +210,17 @@ void TFSplicerForm::ShowMarks() {
     list->viewport()->update();
 }
 
+// What the tick says: a sound part once compared, else only a part that is there.
+QString TFSplicerForm::SoundText() const {
+    return FVerdict.Compared ? QStringLiteral("цела") : QStringLiteral("на месте");
+}
+
 QString TFSplicerForm::MarkText(const TPartVerdict& Part) const {
     if (!Part.FoundAs.empty())
         return "найдена под именем " + ToQt(Part.FoundAs);
     switch (Part.Mark) {
     case TPartMark::Sound:
-        return FVerdict.Compared ? "цела" : "на месте";
+        return SoundText();
     case TPartMark::Missing:
         return "не найдена";
     case TPartMark::Damaged:

@@ -62,6 +62,7 @@ private:
     TProject LoadedProject() const;
     void ShowProject();
     void ShowMarks();
+    QString SoundText() const;
     QString MarkText(const TPartVerdict& Part) const;
 
     std::unique_ptr<Ui::TFSplicerForm> FUi;

@@ -6,6 +6,7 @@
 #include "FSUtils.h"
 #include "FSplicerFrm.h"
 #include "FileSlicer.h"
+#include "GlyphLegend.h"
 #include "PartsVerdict.h"
 #include "ProcessStateFrm.h"
 #include "Text.h"
@@ -94,6 +95,15 @@ protected:
 
     bool Enabled(const char* Name) const { return Control(FForm.get(), Name)->isEnabled(); }
 
+    // The words of the legend under the list, left to right.
+    std::vector<QString> LegendTexts() const {
+        std::vector<QString> texts;
+        for (const TLegendEntry& entry :
+             Control<TGlyphLegend>(FForm.get(), "LblPartMarks")->Entries())
+            texts.push_back(entry.Text);
+        return texts;
+    }
+
     std::unique_ptr<TFSplicerForm> FForm;
     TFileNameList FParts;
     std::vector<std::string> FNames;
@@ -139,6 +149,7 @@ TEST_P(PartsCheckCaseTest, MarksEveryPartAndSaysWhatToDo) {
     EXPECT_TRUE(FForm->isVisible());
     EXPECT_TRUE(FForm->isEnabled());
     EXPECT_TRUE(Control(FForm.get(), "LblPartMarks")->isVisible());
+    EXPECT_EQ(LegendTexts().front(), QStringLiteral("цела")) << "the parts were compared";
     FlushEvents();
     EXPECT_EQ(ProcessStateForm, nullptr);
 }
@@ -180,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                    TMessageKind::Warning,
                    [](const auto& N) {
                        return "Целы: 3 из 4; повреждены: " + N[1] +
-                              "\n«Склеить файл» восстановит их по данным восстановления при "
+                              "\n«Склеить файл» восстановит её по данным восстановления при "
                               "склеивании";
                    },
                    true},
@@ -222,6 +233,8 @@ TEST_F(PartsCheckTest, LoadingMarksAMissingPartRebuildableWhenRecoveryFilesSuffi
     EXPECT_EQ(Marks(), (std::vector{S, R, S, S}));
     EXPECT_TRUE(Enabled("BtnSpliceFile"));
     EXPECT_TRUE(Enabled("BtnBrowseDir"));
+    EXPECT_EQ(LegendTexts(), (std::vector<QString>{"на месте", "повреждена", "не найдена",
+                                                   "будет восстановлена"}));
     const QString tip = Control<QListWidget>(FForm.get(), "LstBoxFNameList")->item(1)->toolTip();
     EXPECT_TRUE(tip.contains(QStringLiteral("восстановит"))) << FromQt(tip);
 }
