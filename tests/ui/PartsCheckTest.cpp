@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPointer>
 
+#include <cstdio>
 #include <unistd.h>
 
 #include <algorithm>
@@ -244,8 +245,9 @@ TEST_F(PartsCheckTest, LoadingMarksAMissingPartRebuildableWhenRecoveryFilesSuffi
 struct TRepairCase {
     const char* Name;
     TSpoil Spoil;
-    int Rebuilt;
+    int Rebuilt; // the part rebuilt, or found under another name
     bool CheckFirst;
+    const char* FoundAs = nullptr; // the name it was found under in p/, if it was
 };
 
 void PrintTo(const TRepairCase& Case, std::ostream* Out) {
@@ -267,10 +269,11 @@ TEST_P(RepairingJoinTest, JoinsTheOriginalAndNamesTheRebuiltPart) {
     User.Boxes.clear();
     Click(FForm.get(), "BtnSpliceFile");
 
-    EXPECT_EQ(User.Boxes,
-              std::vector{Box("Склеивание файла успешно завершено\nЧасть " + FNames[c.Rebuilt] +
-                                  " восстановлена по данным восстановления",
-                              TMessageKind::Information)});
+    const std::string line = "Часть " + FNames[c.Rebuilt] +
+                             (c.FoundAs ? " найдена под именем " + Path("p/") + c.FoundAs
+                                        : std::string(" восстановлена по данным восстановления"));
+    EXPECT_EQ(User.Boxes, std::vector{Box("Склеивание файла успешно завершено\n" + line,
+                                          TMessageKind::Information)});
     EXPECT_TRUE(ReadFile(Path("p/data.bin")) == data);
     std::vector<std::string> after = before;
     after.insert(std::lower_bound(after.begin(), after.end(), "data.bin"), "data.bin");
@@ -283,12 +286,18 @@ TEST_P(RepairingJoinTest, JoinsTheOriginalAndNamesTheRebuiltPart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, RepairingJoinTest,
-    ::testing::Values(TRepairCase{"MissingAtLoading", [](const TFileNameList& P) { Remove(P[1]); },
-                                  1, false},
-                      TRepairCase{"DamagedFoundByTheJoin",
-                                  [](const TFileNameList& P) { FlipByte(P[2], 47000); }, 2, false},
-                      TRepairCase{"ShortLastPartDamagedFoundByACheck",
-                                  [](const TFileNameList& P) { FlipByte(P[3], 10); }, 3, true}),
+    ::testing::Values(
+        TRepairCase{"MissingAtLoading", [](const TFileNameList& P) { Remove(P[1]); }, 1, false},
+        TRepairCase{"DamagedFoundByTheJoin", [](const TFileNameList& P) { FlipByte(P[2], 47000); },
+                    2, false},
+        TRepairCase{"ShortLastPartDamagedFoundByACheck",
+                    [](const TFileNameList& P) { FlipByte(P[3], 10); }, 3, true},
+        TRepairCase{
+            "RenamedPartFoundByItsContent",
+            [](const TFileNameList& P) {
+                ASSERT_EQ(::rename(P[1].c_str(), (ExtractFilePath(P[1]) + "moved.bin").c_str()), 0);
+            },
+            1, false, "moved.bin"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Beyond repair the join writes nothing, names every bad part and how many recovery files it
