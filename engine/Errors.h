@@ -23,9 +23,26 @@ private:
     int FErrorCode = 0;
 };
 
+// What an EEngineError is about, for the programs to say what the user can do about it.
+enum class TEngineErrorKind {
+    Other,
+    DamagedFile,   // a part does not match its checksum
+    NameTooLong,   // a name the run would create is longer than its directory allows
+    PathTooLong,   // a path the run would create is longer than the system allows
+    InUse,         // another run holds the project or the file
+    SourceChanged, // the source changed while it was being sliced
+};
+
 // A failure of the engine with a fixed text: a joined file whose size differs from the
 // project, a refused project file, an output that would be the input, a project in use.
 class EEngineError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EEngineError(const std::string& What, TEngineErrorKind Kind = TEngineErrorKind::Other)
+        : std::runtime_error(What)
+        , FKind(Kind) {}
+
+    TEngineErrorKind Kind() const { return FKind; }
+
+private:
+    TEngineErrorKind FKind;
 };

@@ -143,7 +143,7 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
         // The row pass reads by offset and has found nothing past the recorded size.
         const TFileStamp now = source.Stamp();
         if (now.Size != FFileSize || !SameContents(FFileStamp, now))
-            throw EEngineError("Файл " + FFileName + " изменился во время разделения");
+            throw SourceChangedError(FFileName);
     }
     source.Close();
     TStagedFile checksums(ChecksumFileName(FProjectFileName), mode);
@@ -225,22 +225,33 @@ bool TFileSlicer::CopyRows(TBlockFile& Source, std::deque<TStagedFile>& Parts,
 }
 
 void TFileSlicer::ReportProgress(std::int64_t Copied) {
+    FCopied = Copied;
     FProgress = ProgressPercent(Copied, FFileSize);
     if (FOnProgress)
         FOnProgress(*this);
 }
 
+const std::string& TFileSlicer::FileBeingWritten() const {
+    if (FRecoveryCount > 0 || FPartNames.empty() || FPartSize <= 0)
+        return FProjectFileName;
+    const std::int64_t part = FCopied > 0 ? (FCopied - 1) / FPartSize : 0;
+    return FPartNames[static_cast<std::size_t>(
+        std::min<std::int64_t>(part, static_cast<std::int64_t>(FPartNames.size()) - 1))];
+}
+
 void TFileSlicer::CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const {
     const TFileStamp now = Source.Stamp();
     if (now.Size != FFileSize)
-        throw EEngineError("Размер файла " + FFileName + " изменился во время разделения: " +
-                           std::to_string(now.Size) + " байт вместо " + std::to_string(FFileSize));
+        throw EEngineError("Размер файла " + FFileName +
+                               " изменился во время разделения: " + std::to_string(now.Size) +
+                               " байт вместо " + std::to_string(FFileSize),
+                           TEngineErrorKind::SourceChanged);
     // A file whose reported size is not what it holds (as in /proc and /sys).
     if (Copied != FFileSize)
         throw EEngineError("Из файла " + FFileName + " прочитано " + std::to_string(Copied) +
                            " байт, а его размер " + std::to_string(FFileSize) + " байт");
     if (!Source.AtEnd() || !SameContents(FFileStamp, now))
-        throw EEngineError("Файл " + FFileName + " изменился во время разделения");
+        throw SourceChangedError(FFileName);
 }
 
 void TFileSlicer::WriteProjectFile(TStagedFile& Project) const {

@@ -88,7 +88,12 @@ public:
     int RecoveryCount() const { return FRecoveryCount; }
     std::int64_t FileSize() const { return FFileSize; }
     std::int64_t PartSize() const { return FPartSize; }
-    int Progress() const { return FProgress; } // percentage of the source copied so far
+    int Progress() const { return FProgress; }      // percentage of the source copied so far
+    std::int64_t Copied() const { return FCopied; } // bytes of the source copied so far
+    // The file the run wrote last, as of the last progress report: the part that holds the
+    // last byte copied (the first part before any); with recovery files, whose parts grow
+    // together row by row, the project file.
+    const std::string& FileBeingWritten() const;
 
     void SetOnProgress(TProgressEvent Handler) { FOnProgress = std::move(Handler); }
 
@@ -119,6 +124,7 @@ private:
     TFileStamp FFileStamp; // the source when it was chosen
     std::int64_t FPartSize = 0;
     int FProgress = 0;
+    std::int64_t FCopied = 0;
     std::stop_token FStop; // of the run in progress
     TProgressEvent FOnProgress;
 };

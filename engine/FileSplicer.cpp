@@ -157,8 +157,7 @@ void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
         assert(!hasher || i < FChecksums.Digests.size());
         if (hasher && hasher->EndPart() != FChecksums.Digests[i]) {
             FDamagedPart = i;
-            throw EEngineError("Файл " + FPartNames[i] +
-                               " повреждён: контрольная сумма не совпадает");
+            throw DamagedPartError(FPartNames[i]);
         }
     }
     if (total != FFileSize)
@@ -217,6 +216,7 @@ void TFileSplicer::CheckCopied(std::int64_t Total, const std::string& Target) co
 }
 
 void TFileSplicer::ReportCopied(std::int64_t Total) {
+    FCopied = Total;
     FProgress = ProgressPercent(Total, FFileSize);
     if (FOnProgress)
         FOnProgress(*this);

@@ -91,7 +91,8 @@ public:
     const TFileNameList& PartNames() const { return FPartNames; }
     const TFilesFound& FilesFound() const { return FFilesFound; }
     std::int64_t FileSize() const { return FFileSize; }
-    int Progress() const { return FProgress; } // percentage of the recorded size written
+    int Progress() const { return FProgress; }      // percentage of the recorded size written
+    std::int64_t Copied() const { return FCopied; } // bytes of the joined file written so far
     // The file SpliceFile writes: OutputDir + FileName.
     std::string TargetFileName() const { return FOutputDir + FFileName; }
 
@@ -118,6 +119,7 @@ private:
     TPartChecksums FChecksums;
     std::optional<std::size_t> FDamagedPart;
     int FProgress = 0;
+    std::int64_t FCopied = 0;
     bool FVerify = true;
     std::stop_token FStop; // of the run in progress
     TProgressEvent FOnProgress;

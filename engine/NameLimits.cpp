@@ -20,9 +20,11 @@ long NameMax(const std::string& Dir, std::map<std::string, long>& Known) {
     return Known[Dir] = limit > 0 ? limit : DefaultNameMax;
 }
 
-EEngineError TooLong(const char* What, const std::string& Path, std::size_t Length, long Most) {
+EEngineError TooLong(const char* What, const std::string& Path, std::size_t Length, long Most,
+                     TEngineErrorKind Kind) {
     return EEngineError(std::string(What) + Path + " (" + std::to_string(Length) +
-                        " байт, допустимо не более " + std::to_string(Most) + ")");
+                            " байт, допустимо не более " + std::to_string(Most) + ")",
+                        Kind);
 }
 
 } // namespace
@@ -33,9 +35,11 @@ void CheckNamesFit(const TFileNameList& Paths) {
         const std::string name = ExtractFileName(path);
         const long most = NameMax(ExtractFilePath(path), nameMax);
         if (name.size() > static_cast<std::size_t>(most))
-            throw TooLong("Имя файла слишком длинное: ", path, name.size(), most);
+            throw TooLong("Имя файла слишком длинное: ", path, name.size(), most,
+                          TEngineErrorKind::NameTooLong);
         // PATH_MAX counts the terminating null byte.
         if (path.size() >= PATH_MAX)
-            throw TooLong("Путь слишком длинный: ", path, path.size(), PATH_MAX - 1);
+            throw TooLong("Путь слишком длинный: ", path, path.size(), PATH_MAX - 1,
+                          TEngineErrorKind::PathTooLong);
     }
 }

@@ -33,6 +33,8 @@ std::optional<TUserMessage> DeletionOutcome(TDeleteResult Result, const std::str
     auto message = DeletionMessage(Result, P);
     if (Result == TDeleteResult::ReadOnly && !Reason.empty())
         return NamingReadOnlyFile(*message, Reason);
+    if (Result == TDeleteResult::Failed && !Reason.empty())
+        message->Text += "\n" + Reason;
     if (Result == TDeleteResult::Deleted && ProjectDeletionMode() == TDeleteMode::Trash)
         message->Text += "\nЕго файлы перемещены в корзину";
     return message;
@@ -41,10 +43,12 @@ std::optional<TUserMessage> DeletionOutcome(TDeleteResult Result, const std::str
 void ShowDeletionOutcome(TDeleteResult Result, const std::string& P, const std::string& Reason) {
     if (const auto message = DeletionOutcome(Result, P, Reason))
         ShowUserMessage(*message);
-    if (Result == TDeleteResult::Failed && !Reason.empty())
-        ShowUserMessage({TMessageKind::Error, Reason});
 }
 
 TUserMessage DeletionFailedMessage(const std::string& P) {
     return {TMessageKind::Error, "Невозможно удалить проект " + P};
+}
+
+TUserMessage DeletionErrorMessage(const std::string& P, const std::exception& Error) {
+    return WithFailureReason(DeletionFailedMessage(P), Error, std::nullopt);
 }

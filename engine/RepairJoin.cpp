@@ -7,6 +7,7 @@
 #include "ReadAt.h"
 #include "RecoveryRebuild.h"
 #include "RunLock.h"
+#include "RunMessages.h"
 #include "Sha256.h"
 #include "StagedFile.h"
 
@@ -47,10 +48,6 @@ private:
     std::string FName;
     int FFd;
 };
-
-EEngineError PartDamaged(const std::string& Path) {
-    return EEngineError("Файл " + Path + " повреждён: контрольная сумма не совпадает");
-}
 
 bool Expects(const TPartChecksums& Checksums, std::size_t Part) {
     return Checksums.State == TChecksumState::Present && Part < Checksums.Digests.size();
@@ -143,7 +140,7 @@ TRunResult JoinRepairing(const TProjectDamage& Damage, const std::string& Target
             ++nextScratch;
         else if (const std::string digest = hash.Final();
                  Expects(Damage.Checksums, part) && digest != Damage.Checksums.Digests[part])
-            throw PartDamaged(path);
+            throw DamagedPartError(path);
         if (done != length)
             throw EEngineError("Файл " + path + " короче, чем записано в проекте");
     }

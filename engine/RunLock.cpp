@@ -78,7 +78,8 @@ TRunLock::TRunLock(const std::string& Path, TLockKind Kind, const std::string& B
             const int error = errno;
             ::close(fd);
             if (error == EWOULDBLOCK)
-                throw EEngineError(BusyMessage + " (файл блокировки " + FLockName + ")");
+                throw EEngineError(BusyMessage + " (файл блокировки " + FLockName + ")",
+                                   TEngineErrorKind::InUse);
             throw EInOutError(Path, error);
         }
         // The previous holder may have removed the file between our open and our lock.

@@ -5,6 +5,8 @@
 #include "FSUtils.h"
 #include "PartsVerdict.h"
 
+#include <cerrno>
+
 namespace {
 
 std::string InUseText(const std::string& What) {
@@ -67,6 +69,83 @@ std::string CopyAgainAdvice(const TPartsVerdict& Verdict, const TFileNameList& P
     return text;
 }
 
+// What to do about a name or path too long for a run of Kind.
+std::string TooLongAdvice(std::optional<TRunKind> Kind, bool WholePath) {
+    if (Kind == TRunKind::Slice)
+        return WholePath ? "Выберите более короткое имя проекта или папку с более коротким путём"
+                         : "Выберите более короткое имя проекта";
+    if (Kind == TRunKind::Splice)
+        return WholePath ? "Выберите папку с более коротким путём"
+                         : "Выберите папку на устройстве, которое допускает такие длинные имена";
+    return {};
+}
+
+std::string EngineErrorAdvice(TEngineErrorKind Error, std::optional<TRunKind> Kind) {
+    switch (Error) {
+    case TEngineErrorKind::DamagedFile:
+        return "Скопируйте этот файл заново и повторите склеивание";
+    case TEngineErrorKind::NameTooLong:
+        return TooLongAdvice(Kind, false);
+    case TEngineErrorKind::PathTooLong:
+        return TooLongAdvice(Kind, true);
+    case TEngineErrorKind::InUse:
+        return "Дождитесь окончания другого запуска и повторите";
+    case TEngineErrorKind::SourceChanged:
+        return "Дождитесь, пока файл перестанут изменять, и разделите его снова";
+    case TEngineErrorKind::Other:
+        break;
+    }
+    return {};
+}
+
+// Where a run of Kind writes, as the advice names it.
+std::string OtherFolder(std::optional<TRunKind> Kind) {
+    return Kind == TRunKind::Slice ? "выберите для проекта другую папку" : "выберите другую папку";
+}
+
+std::string SystemErrorAdvice(int ErrorCode, std::optional<TRunKind> Kind) {
+    switch (ErrorCode) {
+    case ENOSPC:
+    case EDQUOT:
+        return Kind ? "Освободите место на устройстве или " + OtherFolder(Kind)
+                    : "Освободите место на устройстве";
+    case EFBIG:
+        if (Kind == TRunKind::Slice)
+            return "Файлы такого размера не помещаются на это устройство: выберите больше "
+                   "частей или другую папку для проекта";
+        return Kind ? "Файл такого размера не помещается на это устройство: выберите другую "
+                      "папку"
+                    : std::string();
+    case EROFS:
+        return Kind ? "Устройство доступно только для чтения: " + OtherFolder(Kind) : std::string();
+    case EACCES:
+    case EPERM:
+        return "Проверьте права доступа к названному файлу и его папке";
+    case EIO:
+        return "Проверьте устройство: носитель может быть повреждён или отключён";
+    case ENOENT:
+        return Kind == TRunKind::Splice
+                   ? "Верните названный файл на место или скопируйте его заново и повторите"
+                   : std::string();
+    case ENAMETOOLONG:
+        return TooLongAdvice(Kind, false);
+    default:
+        return {};
+    }
+}
+
+std::string FailureAdvice(const std::exception& Error, std::optional<TRunKind> Kind) {
+    if (const auto* engine = dynamic_cast<const EEngineError*>(&Error))
+        return EngineErrorAdvice(engine->Kind(), Kind);
+    if (const auto* system = dynamic_cast<const EInOutError*>(&Error))
+        return SystemErrorAdvice(system->ErrorCode(), Kind);
+    return {};
+}
+
+std::string WithAdvice(std::string Text, const std::string& Advice) {
+    return Advice.empty() ? Text : Text + "\n" + Advice;
+}
+
 } // namespace
 
 bool ShowUserMessage(const TUserMessage& Message) {
@@ -93,6 +172,38 @@ TUserMessage RunInterruptedMessage(TRunKind Kind) {
     return {TMessageKind::Error, RunLabel(Kind) + " прервано"};
 }
 
+TUserMessage RunDoneMessage(TRunKind Kind, const TRunDone& Done) {
+    TUserMessage message = RunResultMessage(Kind, TRunResult::Done);
+    if (Kind == TRunKind::Slice)
+        message.Text += "\nЧастей: " + std::to_string(Done.PartsCount);
+    else
+        message.Text += "\nФайл: " + Done.FileName;
+    message.Text += "\nПапка: " + Done.Folder;
+    for (const std::string& note : Done.Notes)
+        message.Text += "\n" + note;
+    return message;
+}
+
+TUserMessage WithFailureReason(TUserMessage Message, const std::exception& Error,
+                               std::optional<TRunKind> Kind) {
+    Message.Text = WithAdvice(Message.Text + "\n" + Error.what(), FailureAdvice(Error, Kind));
+    return Message;
+}
+
+TUserMessage RunFailedMessage(TRunKind Kind, const std::exception& Error) {
+    return WithFailureReason(RunInterruptedMessage(Kind), Error, Kind);
+}
+
+EEngineError SourceChangedError(const std::string& Source) {
+    return EEngineError("Файл " + Source + " изменился во время разделения",
+                        TEngineErrorKind::SourceChanged);
+}
+
+EEngineError DamagedPartError(const std::string& Part) {
+    return EEngineError("Файл " + Part + " повреждён: контрольная сумма не совпадает",
+                        TEngineErrorKind::DamagedFile);
+}
+
 TUserMessage CannotOpenFileMessage(const std::string& What) {
     return {TMessageKind::Error, "Невозможно открыть файл " + What};
 }
@@ -113,20 +224,15 @@ std::string FileInUseText(const std::string& F) {
     return InUseText("Файл " + F);
 }
 
-bool PassesCheck(const std::function<void()>& Check) {
+bool PassesCheck(TRunKind Kind, const std::function<void()>& Check) {
     try {
         Check();
         return true;
     } catch (const EEngineError& refusal) {
-        ShowUserMessage({TMessageKind::Error, refusal.what()});
+        ShowUserMessage({TMessageKind::Error,
+                         WithAdvice(refusal.what(), EngineErrorAdvice(refusal.Kind(), Kind))});
         return false;
     }
-}
-
-TUserMessage WithLine(TUserMessage Message, const std::string& Line) {
-    if (!Line.empty())
-        Message.Text += "\n" + Line;
-    return Message;
 }
 
 TUserMessage NamingReadOnlyFile(TUserMessage Message, const std::string& Path) {
@@ -162,18 +268,24 @@ TUserMessage PartsCheckMessage(const TPartsVerdict& Verdict, const TFileNameList
     return {TMessageKind::Information, text + "\nПроект готов к склеиванию"};
 }
 
-std::string RepairedPartsText(const TFileNameList& Rebuilt,
-                              const std::vector<std::pair<std::string, std::string>>& Found) {
-    std::string text;
+TUserMessage PartsCheckFailedMessage(const std::exception& Error) {
+    return WithFailureReason({TMessageKind::Error, PartsCheckLabel() + " прервана"}, Error,
+                             std::nullopt);
+}
+
+std::vector<std::string>
+RepairedPartsNotes(const TFileNameList& Rebuilt,
+                   const std::vector<std::pair<std::string, std::string>>& Found) {
+    std::vector<std::string> notes;
     for (const auto& [part, foundAs] : Found)
-        text += (text.empty() ? "" : "\n") + FoundPartLine(part, foundAs);
+        notes.push_back(FoundPartLine(part, foundAs));
     if (Rebuilt.empty())
-        return text;
+        return notes;
     std::string names;
     for (const std::string& part : Rebuilt)
         names += (names.empty() ? "" : ", ") + ExtractFileName(part);
-    return text + (text.empty() ? "" : "\n") +
-           (Rebuilt.size() == 1 ? "Часть " + names + " восстановлена"
-                                : "Части " + names + " восстановлены") +
-           " по данным восстановления";
+    notes.push_back((Rebuilt.size() == 1 ? "Часть " + names + " восстановлена"
+                                         : "Части " + names + " восстановлены") +
+                    " по данным восстановления");
+    return notes;
 }

@@ -3,9 +3,12 @@
 // box and its text. Each program presents a message its own way (a box, a line on a console).
 
 #include "EngineTypes.h"
+#include "Errors.h"
 #include "UserHooks.h"
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,14 +47,41 @@ TUserMessage PartsCheckStoppedMessage();
 // would have taken, when the project has some). Information when every part is sound, a warning
 // when the join can go ahead all the same or the parts could not be checked, an error else.
 TUserMessage PartsCheckMessage(const TPartsVerdict& Verdict, const TFileNameList& PartNames);
-// The lines a join adds to its result for the parts it rebuilt from the recovery data
-// (Rebuilt, full paths) and each part it took from another name (Found: listed path, where it
-// was found); "" when there are none.
-std::string RepairedPartsText(const TFileNameList& Rebuilt,
-                              const std::vector<std::pair<std::string, std::string>>& Found);
+// The one box for a check of the parts that Error stopped: "Проверка частей прервана" with the
+// reason and advice (WithFailureReason).
+TUserMessage PartsCheckFailedMessage(const std::exception& Error);
+// The lines a join adds to its result (TRunDone::Notes): each part it took from another name
+// (Found: listed path, where it was found), then the parts it rebuilt from the recovery data
+// (Rebuilt, full paths); none when there are none.
+std::vector<std::string>
+RepairedPartsNotes(const TFileNameList& Rebuilt,
+                   const std::vector<std::pair<std::string, std::string>>& Found);
+// Where the result of a run that finished went, for its message.
+struct TRunDone {
+    std::string Folder;             // the folder the project or the joined file is in
+    std::string FileName;           // a join: the joined file's name, without its folder
+    int PartsCount = 0;             // a slice: how many parts it wrote
+    std::vector<std::string> Notes; // further lines, shown beneath in order
+};
+// The message for a run of Kind that finished: "… успешно завершено", then, each on a line of
+// its own, "Частей: N" for a slice, "Файл: NAME" for a join, "Папка: FOLDER", and the Notes.
+TUserMessage RunDoneMessage(TRunKind Kind, const TRunDone& Done);
 
-// Message with Line beneath its text; Message itself when Line is empty.
-TUserMessage WithLine(TUserMessage Message, const std::string& Line);
+// Message with Error's own text on a line beneath it, and beneath that what the user can do
+// about Error when there is something, for a run of Kind (none: deleting a project). The
+// advice is chosen by the error's kind (EInOutError's system error, EEngineError's kind),
+// never by its text.
+TUserMessage WithFailureReason(TUserMessage Message, const std::exception& Error,
+                               std::optional<TRunKind> Kind);
+// The one box for a run of Kind that Error stopped: WithFailureReason on
+// RunInterruptedMessage.
+TUserMessage RunFailedMessage(TRunKind Kind, const std::exception& Error);
+
+// The errors a run raises when the source Source changed while it was sliced, and when the
+// part Part does not match its checksum.
+EEngineError SourceChangedError(const std::string& Source);
+EEngineError DamagedPartError(const std::string& Part);
+
 // Message with a line beneath its text naming the read-only file Path that stopped it.
 TUserMessage NamingReadOnlyFile(TUserMessage Message, const std::string& Path);
 // The error shown for a source that cannot be opened: What names it and gives the reason.
@@ -64,7 +94,8 @@ TUserMessage MissingPartMessage(const std::string& Part);
 std::string ProjectInUseText(const std::string& P);
 std::string FileInUseText(const std::string& F);
 
-// Runs an engine check made before anything is asked or written (CheckOutputIsNotSource,
-// CheckTargetIsNotInProject): true when it passes. A refusal (EEngineError) is shown as an
-// error with its reason alone and gives false; any other error is raised.
-bool PassesCheck(const std::function<void()>& Check);
+// Runs an engine check made before a run of Kind asks or writes anything
+// (CheckOutputIsNotSource, CheckTargetIsNotInProject): true when it passes. A refusal
+// (EEngineError) is shown as an error with its reason, and what to do about it beneath when
+// there is something (a name too long), and gives false; any other error is raised.
+bool PassesCheck(TRunKind Kind, const std::function<void()>& Check);

@@ -3,17 +3,10 @@
 #include "Errors.h"
 #include "ReadAt.h"
 #include "RecoveryWriter.h"
+#include "RunMessages.h"
 #include "Sha256.h"
 
 #include <memory>
-
-namespace {
-
-EEngineError SourceChanged(const std::string& Path) {
-    return EEngineError("Файл " + Path + " изменился во время разделения");
-}
-
-} // namespace
 
 bool SliceRowsWithRecovery(TBlockFile& Source, const TRecoveryLayout& Layout,
                            const std::vector<TBlockFile*>& Parts,
@@ -32,7 +25,7 @@ bool SliceRowsWithRecovery(TBlockFile& Source, const TRecoveryLayout& Layout,
             const auto length = static_cast<std::size_t>(Layout.DataLength(part, row));
             if (ReadAt(Source.Handle(), block.get(), length, Layout.SourceOffset(part, row),
                        path) != length)
-                throw SourceChanged(path);
+                throw SourceChangedError(path);
             hashes[part]->Update(block.get(), length);
             Parts[part]->WriteDirect(reinterpret_cast<const char*>(block.get()), length);
             writer.AddBlock(block.get());
@@ -43,7 +36,7 @@ bool SliceRowsWithRecovery(TBlockFile& Source, const TRecoveryLayout& Layout,
     // Nothing may follow the bytes the layout was made for.
     char extra = 0;
     if (ReadAt(Source.Handle(), &extra, 1, Layout.SourceSize, path) != 0)
-        throw SourceChanged(path);
+        throw SourceChangedError(path);
     writer.Finish();
     Digests.clear();
     for (const std::unique_ptr<TSha256>& hash : hashes)

@@ -51,8 +51,8 @@ std::optional<TUserMessage> ReplacementRefusal(const std::string& P,
 } // namespace
 
 TRunStart PrepareSliceRun(const TFileSlicer& Slicer) {
-    if (!PassesCheck([&Slicer] { Slicer.CheckOutputIsNotSource(); }) ||
-        !PassesCheck([&Slicer] { CheckOutputsArePlain(Slicer); }))
+    if (!PassesCheck(TRunKind::Slice, [&Slicer] { Slicer.CheckOutputIsNotSource(); }) ||
+        !PassesCheck(TRunKind::Slice, [&Slicer] { CheckOutputsArePlain(Slicer); }))
         return TRunStart::Refused;
     const std::string project = Slicer.ProjectFileName();
     const TFileNameList existing = Slicer.ExistingOutputs();

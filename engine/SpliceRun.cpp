@@ -18,9 +18,9 @@ void CheckTargetIsPlain(const TFileSplicer& Splicer) {
 } // namespace
 
 TRunStart PrepareSpliceRun(TFileSplicer& Splicer) {
-    if (!PassesCheck([&Splicer] { Splicer.CheckNamesFit(); }) ||
-        !PassesCheck([&Splicer] { Splicer.CheckTargetIsNotInProject(); }) ||
-        !PassesCheck([&Splicer] { CheckTargetIsPlain(Splicer); }))
+    if (!PassesCheck(TRunKind::Splice, [&Splicer] { Splicer.CheckNamesFit(); }) ||
+        !PassesCheck(TRunKind::Splice, [&Splicer] { Splicer.CheckTargetIsNotInProject(); }) ||
+        !PassesCheck(TRunKind::Splice, [&Splicer] { CheckTargetIsPlain(Splicer); }))
         return TRunStart::Refused;
     if (const std::string problem = Splicer.ChecksumProblem(); !problem.empty()) {
         if (!ShowUserMessage(UncheckedJoinQuestion(problem)))

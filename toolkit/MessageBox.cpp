@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QString>
 
 #include <utility>
@@ -68,14 +69,22 @@ bool ShowMessageBox(const TMessageBoxRequest& Request) {
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
         box.setDefaultButton(Request.DefaultNo ? QMessageBox::No : QMessageBox::Yes);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
+        return box.exec() == QMessageBox::Yes;
     }
-    return box.exec() == QMessageBox::Yes;
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    const QAbstractButton* action =
+        Request.ActionButton.empty()
+            ? nullptr
+            : box.addButton(QString::fromStdString(Request.ActionButton), QMessageBox::ActionRole);
+    box.exec();
+    return action && box.clickedButton() == action;
 }
 
-bool MessageDlg(const std::string& Text, TMessageKind Kind) {
+bool MessageDlg(const std::string& Text, TMessageKind Kind, const std::string& ActionButton) {
     const bool risky = Kind == TMessageKind::RiskyConfirmation;
-    return ShowMessageBox({Text, std::string(MessageCaption(Kind)), KindIcon(Kind),
-                           Kind == TMessageKind::Confirmation || risky, risky});
+    const bool question = Kind == TMessageKind::Confirmation || risky;
+    return ShowMessageBox({Text, std::string(MessageCaption(Kind)), KindIcon(Kind), question, risky,
+                           question ? std::string() : ActionButton});
 }

@@ -17,6 +17,9 @@ struct TMessageBoxRequest {
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     bool YesNo = false;     // buttons Yes (default) and No instead of OK
     bool DefaultNo = false; // with YesNo: No is the default button
+    // Without YesNo: the text of a button beside OK (OK stays the default) that answers the
+    // box as Yes does; none when empty.
+    std::string ActionButton = {};
 };
 
 // The window a box is shown over: the owner set by a live TMessageBoxOwner while it is
@@ -36,13 +39,15 @@ private:
     QPointer<QWidget> FPrevious;
 };
 
-// Shows a modal box over MessageBoxOwner(); returns true only when Yes was pressed. Once a
-// stop signal arrived (StopSignalArrived) no box is shown and the answer is No.
+// Shows a modal box over MessageBoxOwner(); returns true only when Yes (or the action button)
+// was pressed. Once a stop signal arrived (StopSignalArrived) no box is shown and the answer
+// is No.
 bool ShowMessageBox(const TMessageBoxRequest& Request);
 
 // A box of one of the kinds: its caption and icon, and Yes/No for a question (No the default
-// for a RiskyConfirmation).
-bool MessageDlg(const std::string& Text, TMessageKind Kind);
+// for a RiskyConfirmation). A box that asks nothing gets ActionButton beside OK when it is
+// given: true when that was pressed.
+bool MessageDlg(const std::string& Text, TMessageKind Kind, const std::string& ActionButton = {});
 
 // Answers every box instead of showing it (for tests); an empty script restores the real
 // boxes. Returns the previous script.

@@ -51,7 +51,9 @@ void TDelProjectForm::BtnBrowsePFNameClick() {
     FUi->BtnDeletePrj->setEnabled(true);
 }
 
-// The project is deleted on a worker, the dialog disabled meanwhile.
+// The project is deleted on a worker, the dialog disabled meanwhile. A deletion that failed
+// or was refused leaves the dialog open with its project, to try again once the cause is put
+// right.
 void TDelProjectForm::BtnDeletePrjClick() {
     const std::string project = FProjectFileName;
     TDeleteResult result{};
@@ -61,11 +63,11 @@ void TDelProjectForm::BtnDeletePrjClick() {
         const auto enable = qScopeGuard([this] { setEnabled(true); });
         result = RunOnWorker<TDeleteResult>(
             [&](std::stop_token) { return DeleteProject(project, reason); }, {});
-    } catch (...) {
-        close();
-        ShowUserMessage(DeletionFailedMessage(project));
-        throw;
+    } catch (const std::exception& error) {
+        ShowUserMessage(DeletionErrorMessage(project, error));
+        return;
     }
     ShowDeletionOutcome(result, project, reason);
-    close();
+    if (result == TDeleteResult::Deleted || result == TDeleteResult::NotFound)
+        close();
 }

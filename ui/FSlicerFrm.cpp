@@ -8,6 +8,7 @@
 #include "KeyHandlers.h"
 #include "ProcessStateFrm.h"
 #include "ProjectConstants.h"
+#include "ProjectFile.h"
 #include "Remembered.h"
 #include "RunMessages.h"
 #include "SliceRun.h"
@@ -189,11 +190,20 @@ void TFSlicerForm::BtnSliceFileClick() {
         if (PrepareSliceRun(*FSlicer) != TRunStart::Go)
             return;
         RunWithProgressWindow(
-            this, TRunKind::Slice, [this](const TRunProgress& OnProgress, std::stop_token Stop) {
-                FSlicer->SetOnProgress(
-                    [&OnProgress](TFileSlicer& Sender) { OnProgress(Sender.Progress()); });
+            this, TRunKind::Slice,
+            [this](const TRunProgress& OnProgress, std::stop_token Stop) {
+                FSlicer->SetOnProgress([&OnProgress](TFileSlicer& Sender) {
+                    OnProgress({Sender.Progress(), Sender.Copied(), Sender.FileSize(),
+                                Sender.FileBeingWritten()});
+                });
                 const auto forget = qScopeGuard([this] { FSlicer->SetOnProgress({}); });
                 return FSlicer->SliceFile(std::move(Stop));
+            },
+            [this] {
+                TRunDone done;
+                done.Folder = ExtractFileDir(FSlicer->ProjectFileName());
+                done.PartsCount = FSlicer->PartsCount();
+                return done;
             });
     });
 }

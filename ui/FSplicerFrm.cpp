@@ -267,9 +267,10 @@ void TFSplicerForm::BtnHelpClick() {
     ShowModalForm(SplicerHelpForm, this);
 }
 
-// A run stopped by a damaged part leaves the dialog open, the part crossed in the list, so
-// the user sees which one to fetch again. Parts that are missing or damaged but rebuildable are
-// rebuilt from the recovery data into the joined file, and the result names them.
+// A run that fails or is stopped leaves the dialog open; after a damaged part, the part is
+// crossed in the list, so the user sees which one to fetch again. Parts that are missing or
+// damaged but rebuildable are rebuilt from the recovery data into the joined file, and the
+// result names them.
 void TFSplicerForm::BtnSpliceFileClick() {
     ReportInterruption(TRunKind::Splice, [this] {
         // A Yes to joining unchecked holds for this run only.
@@ -285,10 +286,12 @@ void TFSplicerForm::BtnSpliceFileClick() {
                 return JoinParts(OnProgress, std::move(Stop), repairing, outcome);
             },
             [this, &outcome] {
-                return !outcome.Done && (FSplicer->DamagedPart().has_value() ||
-                                         (outcome.Verdict && !outcome.Verdict->Joinable()));
-            },
-            [&outcome] { return RepairedPartsText(outcome.Rebuilt, outcome.Found); });
+                TRunDone done;
+                done.Folder = ExtractFileDir(FSplicer->TargetFileName());
+                done.FileName = FSplicer->FileName();
+                done.Notes = RepairedPartsNotes(outcome.Rebuilt, outcome.Found);
+                return done;
+            });
     });
 }
 
@@ -296,9 +299,11 @@ void TFSplicerForm::BtnSpliceFileClick() {
 // join found a damaged part and the project has recovery data.
 TRunResult TFSplicerForm::JoinParts(const TRunProgress& OnProgress, std::stop_token Stop,
                                     bool Repairing, TJoinOutcome& Outcome) {
+    const std::string target = FSplicer->TargetFileName();
     if (!Repairing) {
-        FSplicer->SetOnProgress(
-            [&OnProgress](TFileSplicer& Sender) { OnProgress(Sender.Progress()); });
+        FSplicer->SetOnProgress([&OnProgress, &target](TFileSplicer& Sender) {
+            OnProgress({Sender.Progress(), Sender.Copied(), Sender.FileSize(), target});
+        });
         const auto forget = qScopeGuard([this] { FSplicer->SetOnProgress({}); });
         try {
             const TRunResult result = FSplicer->SpliceFile(Stop);
@@ -318,8 +323,10 @@ TRunResult TFSplicerForm::JoinParts(const TRunProgress& OnProgress, std::stop_to
 
 TRunResult TFSplicerForm::JoinRepairingParts(const TRunProgress& OnProgress,
                                              const std::stop_token& Stop, TJoinOutcome& Outcome) {
+    // Each stage (mapping the damage, rebuilding, joining) counts its own bytes.
+    const std::string target = FSplicer->TargetFileName();
     const auto progress = [&](std::int64_t Done, std::int64_t Total) {
-        OnProgress(ProgressPercent(Done, Total));
+        OnProgress({ProgressPercent(Done, Total), Done, Total, target});
         return !Stop.stop_requested();
     };
     const std::optional<TProjectDamage> damage =
@@ -328,7 +335,7 @@ TRunResult TFSplicerForm::JoinRepairingParts(const TRunProgress& OnProgress,
         return TRunResult::Cancelled;
     Outcome.Verdict = DamageVerdict(*damage);
     std::vector<int> rebuilt;
-    const TRunResult result = JoinRepairing(*damage, FSplicer->TargetFileName(), rebuilt, progress);
+    const TRunResult result = JoinRepairing(*damage, target, rebuilt, progress);
     Outcome.Done = result == TRunResult::Done;
     for (const int part : rebuilt)
         Outcome.Rebuilt.push_back(damage->FileName(part));
@@ -357,10 +364,15 @@ void TFSplicerForm::ShowJoinMarks(const TJoinOutcome& Outcome) {
 void TFSplicerForm::BtnCheckPartsClick() {
     const TProject project = LoadedProject();
     TPartsVerdict verdict;
-    RunUnderProgressWindow(
+    RunCheckWithProgressWindow(
         this, PartsCheckLabel(),
         [this, &project, &verdict](const TRunProgress& OnProgress, std::stop_token Stop) {
-            verdict = CheckParts(FSplicer->ProjectFileName(), project, OnProgress, std::move(Stop));
+            const std::string projectFile = FSplicer->ProjectFileName();
+            const auto onPercent = [&](int Percent) {
+                OnProgress(
+                    {Percent, project.FileSize * Percent / 100, project.FileSize, projectFile});
+            };
+            verdict = CheckParts(projectFile, project, onPercent, std::move(Stop));
             return verdict.Stopped ? TRunResult::Cancelled : TRunResult::Done;
         },
         [this, &project, &verdict](TRunResult Result) {
@@ -370,5 +382,5 @@ void TFSplicerForm::BtnCheckPartsClick() {
             ShowMarks();
             return PartsCheckMessage(verdict, project.PartNames);
         },
-        [] { return true; });
+        PartsCheckFailedMessage);
 }

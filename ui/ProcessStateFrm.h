@@ -5,6 +5,7 @@
 
 #include "EngineTypes.h"
 #include "RunMessages.h"
+#include "TransferRate.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -14,14 +15,27 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 
 namespace Ui {
 class TProcessStateForm;
 }
+
+// How far a run has come, as it reports on its worker.
+struct TRunProgressReport {
+    int Percent = 0;
+    std::int64_t Done = 0;  // bytes written so far
+    std::int64_t Total = 0; // bytes the run writes in all
+    std::string FileName;   // the file being written, with its folder
+    bool operator==(const TRunProgressReport&) const = default;
+};
 
 // Modeless; it never closes on request. Its "Отмена" button, Escape and the title bar's close
 // button only request the stop of the run it shows; the window stays until its owner
@@ -41,9 +55,19 @@ public:
     bool StopRequested() const { return FStop.stop_requested(); }
     // Moves the bar to Percent (clamped), repainting at the next processing of events.
     void ShowProgress(int Percent);
+    // Starts showing a run of Kind: its label, and its speed measured from now on.
+    void StartRun(TRunKind Kind);
+    // The same for a run labelled Label.
+    void StartRun(const std::string& Label);
+    // Shows Report: the bar, and beneath it the name of the file being written, the
+    // percentage, the bytes done of the total, and the speed and time left once they can be
+    // told (TTransferRate).
+    void ShowProgress(const TRunProgressReport& Report);
 
     QLabel* Label1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QLabel* LblFileName = nullptr;
+    QLabel* LblProgress = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -56,12 +80,14 @@ private:
 
     std::unique_ptr<Ui::TProcessStateForm> FUi;
     std::stop_source FStop;
+    TTransferRate::TClock::time_point FStarted;
+    std::optional<TTransferRate> FRate;
 };
 
 extern TProcessStateForm* ProcessStateForm;
 
-// A run's progress report, made on the run's thread: the percentage done.
-using TRunProgress = std::function<void(int Percent)>;
+// A run's progress report, made on the run's thread.
+using TRunProgress = std::function<void(const TRunProgressReport& Report)>;
 // A run on the worker: reports through OnProgress, stops when Stop is requested.
 using TWorkerRun = std::function<TRunResult(const TRunProgress& OnProgress, std::stop_token Stop)>;
 
@@ -70,8 +96,8 @@ using TWorkerRun = std::function<TRunResult(const TRunProgress& OnProgress, std:
 class TProgressRelay : public QObject {
 public:
     explicit TProgressRelay(TProcessStateForm* Form);
-    // On the worker: Percent is shown soon, unless a later report overtakes it.
-    void Report(int Percent);
+    // On the worker: Report is shown soon, unless a later report overtakes it.
+    void Report(const TRunProgressReport& Report);
     // On the window thread: shows the latest report now.
     void ShowLatest();
 
@@ -80,31 +106,44 @@ private:
     void RepaintSlotOver();
 
     TProcessStateForm* FForm;
-    std::atomic<int> FLatest{0};
+    std::mutex FLatestLock;
+    TRunProgressReport FLatest;        // guarded by FLatestLock
+    std::atomic<bool> FChanged{false}; // FLatest differs from what was shown
     std::atomic<bool> FPending{false}; // a Show is queued, or the repaint slot is taken
-    int FShown = -1;
 };
 
 // Runs Run on a worker under the progress window: creates the progress window owned by Dialog
-// (unless one exists), disables Dialog, shows the window with the label of Kind, runs Run on
-// a worker thread (its progress shown on the bar, Cancel, Escape and a close of the progress
-// window or of Dialog passed on as its stop) while this thread goes on handling events, and
-// reports Run's result once the worker has ended. An error raised by Run is raised again
-// here. Afterwards, on every path, releases the progress window, enables Dialog, brings it to
-// the front and closes it, unless KeepOpen (when given) then returns true and Dialog was not
-// asked to close during the run. On Done, the line DoneDetail gives (when given and not empty)
-// is added beneath the result's text.
+// (unless one exists), centres it on Dialog, disables Dialog, shows the window with the label
+// of Kind, runs Run on a worker thread (its progress shown in the window, Cancel, Escape and a
+// close of the progress window or of Dialog passed on as its stop) while this thread goes on
+// handling events. Once the worker has ended, on every path, releases the progress window
+// (hidden at once), enables Dialog and brings it to the front; then reports the outcome in one
+// box: the success with Done()'s details and an "Открыть папку" button that opens its folder
+// (OpenFolder), the stop, or the error Run raised with its reason and advice
+// (RunFailedMessage). When the run took NotifyAfter or longer and none of the program's
+// windows is active, a desktop notification tells the outcome first (a stop by the user
+// excepted). Dialog is closed after a success, or when it was asked to close during the run;
+// otherwise it stays open with its choices.
 void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
-                           const std::function<bool()>& KeepOpen = {},
-                           const std::function<std::string()>& DoneDetail = {});
-// RunWithProgressWindow for work of another kind: the progress window says Label, and once the
-// worker has ended (without raising) the box Outcome gives for its result is shown; Outcome runs
-// on this thread and may update Dialog first.
-void RunUnderProgressWindow(QDialog* Dialog, const std::string& Label, const TWorkerRun& Run,
-                            const std::function<TUserMessage(TRunResult)>& Outcome,
-                            const std::function<bool()>& KeepOpen);
+                           const std::function<TRunDone()>& Done);
+// RunWithProgressWindow for a run that only reads (a check) and leaves Dialog open: the progress
+// window says Label; the one box at the end is Outcome's for the run's result (Outcome runs on
+// this thread and may update Dialog first), or Failed's for the error Run raised. Dialog closes
+// only when it was asked to close during the run.
+void RunCheckWithProgressWindow(QDialog* Dialog, const std::string& Label, const TWorkerRun& Run,
+                                const std::function<TUserMessage(TRunResult)>& Outcome,
+                                const std::function<TUserMessage(const std::exception&)>& Failed);
 
-// Asks the run under the progress window, if one runs, to stop, as its Cancel does.
+// The shortest run whose end is told by a desktop notification.
+constexpr std::chrono::seconds NotifyAfter{5};
+
+// The clock runs are timed with (for their speed, and whether to notify); for tests. An empty
+// one puts the steady clock back. Returns the previous one.
+using TRunClock = std::function<TTransferRate::TClock::time_point()>;
+TRunClock SetRunClock(TRunClock Clock);
+
+// Asks the run under the progress window, if one runs, to stop, and the dialog that runs it to
+// close once it has ended, as closing that dialog does.
 void StopRunningRun();
 
 // For tests: Probe is called on the worker at every progress report, before it is passed
@@ -112,6 +151,6 @@ void StopRunningRun();
 using TRunProgressProbe = std::function<void(int Percent)>;
 TRunProgressProbe SetRunProgressProbe(TRunProgressProbe Probe);
 
-// Runs Handler; when it raises, shows the interruption of a run of Kind in an error box and
-// raises again, so the application's default error report follows with the error's own text.
+// Runs Handler; when it raises, shows the interruption of a run of Kind with the error's reason
+// and advice in one error box (RunFailedMessage).
 void ReportInterruption(TRunKind Kind, const std::function<void()>& Handler);

@@ -228,4 +228,14 @@ TEST_F(CliRenamedPartTest, AnExistingRecoveryFileIsAnOutputAskedAbout) {
               0);
 }
 
+TEST_F(CliRenamedPartTest, AFullDiskWhileWritingRecoveryLeavesOnlyTheSource) {
+    // Parts of 1 MiB fit under the limit; the recovery file, a part's size plus its header,
+    // does not.
+    WriteFile(Dir / "data.bin", Pattern(3 * MiB));
+    const TCliResult r = RunCli({"slice", "data.bin", "-n", "3", "-r", "1"}, Dir.Path(), MiB + 16);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("Разделение файла прервано"), std::string::npos) << r.Err;
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
+}
+
 } // namespace

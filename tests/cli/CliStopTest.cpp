@@ -50,6 +50,16 @@ TEST_P(CliStopTest, StoppedSliceLeavesOnlyTheSource) {
     EXPECT_EQ(fs::file_size(Dir / "big.bin"), 4 * GiB);
 }
 
+TEST_P(CliStopTest, StoppedRecoverySliceLeavesOnlyTheSource) {
+    WriteFile(Dir / "big.bin", "");
+    fs::resize_file(Dir / "big.bin", 4 * GiB);
+    const TCliResult r = StopWhen({"slice", "big.bin", "-n", "3", "-r", "2"},
+                                  [&] { return Dir.Entries().size() > 1; });
+    EXPECT_EQ(r.ExitCode, GetParam().ExitCode);
+    EXPECT_EQ(r.Err, "Разделение файла прервано пользователем\n");
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"big.bin"});
+}
+
 TEST_P(CliStopTest, StoppedSpliceLeavesTheOldTargetAndTheParts) {
     const std::vector<std::string> parts{"big(part 1 of 3 ).spt", "big(part 2 of 3 ).spt",
                                          "big(part 3 of 3 ).spt"};

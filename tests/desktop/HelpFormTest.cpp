@@ -54,11 +54,16 @@ const QStringList SplicerCaptions = {"Файл проекта",  "Выберит
                                      "Директория",    "Размер файла",          "Справка",
                                      "Проверить",     "Склеить файл",          "Отмена"};
 
+// The button of a run's success box, which both texts may name.
+const QStringList ResultBoxCaptions = {"Открыть папку"};
+
 const THelpCase HelpCases[] = {
     {"Slicer", [](QWidget* Owner) -> QDialog* { return new TSlicerHelpForm(Owner); },
-     []() -> QDialog* { return SlicerHelpForm; }, "Разделение файла", SlicerCaptions},
+     []() -> QDialog* { return SlicerHelpForm; }, "Разделение файла",
+     SlicerCaptions + ResultBoxCaptions},
     {"Splicer", [](QWidget* Owner) -> QDialog* { return new TSplicerHelpForm(Owner); },
-     []() -> QDialog* { return SplicerHelpForm; }, "Склеивание файла", SplicerCaptions},
+     []() -> QDialog* { return SplicerHelpForm; }, "Склеивание файла",
+     SplicerCaptions + ResultBoxCaptions},
 };
 
 class HelpFormTest : public WindowTest, public testing::WithParamInterface<THelpCase> {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -120,6 +121,112 @@ INSTANTIATE_TEST_SUITE_P(
         TOutcome{"NotAProjectFile", [] { return NotProjectFileRefusal("/d/notes.txt"); },
                  TUserMessage{Error, "Файл /d/notes.txt не является главным файлом проекта"}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(RunDoneMessage, NamesTheFolderThePartsOrTheFileAndTheNotes) {
+    TRunDone slice;
+    slice.Folder = "/d/Документы";
+    slice.PartsCount = 3;
+    EXPECT_EQ(RunDoneMessage(TRunKind::Slice, slice),
+              (TUserMessage{Information, "Разделение файла успешно завершено\nЧастей: 3\n"
+                                         "Папка: /d/Документы"}));
+    TRunDone join;
+    join.Folder = "/";
+    join.FileName = "orig.bin";
+    join.Notes = {"first note", "second note"};
+    EXPECT_EQ(RunDoneMessage(TRunKind::Splice, join),
+              (TUserMessage{Information, "Склеивание файла успешно завершено\nФайл: orig.bin\n"
+                                         "Папка: /\nfirst note\nsecond note"}));
+}
+
+// A failure's one box: the run's "… прервано", the error's own text, and the advice its kind
+// calls for (none where there is nothing to advise).
+struct TFailure {
+    const char* Name;
+    TRunKind Kind;
+    std::function<std::exception_ptr()> Error;
+    const char* Advice; // "": none
+};
+
+void PrintTo(const TFailure& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class RunFailedMessageTest : public testing::TestWithParam<TFailure> {};
+
+TEST_P(RunFailedMessageTest, GivesTheReasonAndTheAdviceOfItsKind) {
+    try {
+        std::rethrow_exception(GetParam().Error());
+    } catch (const std::exception& error) {
+        const std::string expected =
+            RunInterruptedMessage(GetParam().Kind).Text + "\n" + error.what() +
+            (*GetParam().Advice ? "\n" + std::string(GetParam().Advice) : "");
+        EXPECT_EQ(RunFailedMessage(GetParam().Kind, error), (TUserMessage{Error, expected}));
+    }
+}
+
+template <class TError, class... TArgs> std::function<std::exception_ptr()> Raised(TArgs... Args) {
+    return [=] {
+        return std::make_exception_ptr(TError(Args...));
+    };
+}
+
+const auto Slice = TRunKind::Slice;
+const auto Splice = TRunKind::Splice;
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, RunFailedMessageTest,
+    testing::Values(
+        TFailure{"DamagedPart", Splice,
+                 [] { return std::make_exception_ptr(DamagedPartError("/d/a.spt")); },
+                 "Скопируйте этот файл заново и повторите склеивание"},
+        TFailure{"PartGone", Splice, Raised<EInOutError>("/d/a.spt", ENOENT),
+                 "Верните названный файл на место или скопируйте его заново и повторите"},
+        TFailure{"SliceOutputGone", Slice, Raised<EInOutError>("/d/a.spt", ENOENT), ""},
+        TFailure{"SliceDiskFull", Slice, Raised<EInOutError>("/d/a.spt", ENOSPC),
+                 "Освободите место на устройстве или выберите для проекта другую папку"},
+        TFailure{"JoinOverQuota", Splice, Raised<EInOutError>("/d/a.bin", EDQUOT),
+                 "Освободите место на устройстве или выберите другую папку"},
+        TFailure{"SliceFileTooLarge", Slice, Raised<EInOutError>("/d/a.spt", EFBIG),
+                 "Файлы такого размера не помещаются на это устройство: выберите больше частей "
+                 "или другую папку для проекта"},
+        TFailure{"JoinFileTooLarge", Splice, Raised<EInOutError>("/d/a.bin", EFBIG),
+                 "Файл такого размера не помещается на это устройство: выберите другую папку"},
+        TFailure{"ReadOnlyDevice", Splice, Raised<EInOutError>("/d/a.bin", EROFS),
+                 "Устройство доступно только для чтения: выберите другую папку"},
+        TFailure{"NoPermission", Slice, Raised<EInOutError>("/d/a.spt", EACCES),
+                 "Проверьте права доступа к названному файлу и его папке"},
+        TFailure{"DeviceFault", Splice, Raised<EInOutError>("/d/a.spt", EIO),
+                 "Проверьте устройство: носитель может быть повреждён или отключён"},
+        TFailure{"SystemNameTooLong", Slice, Raised<EInOutError>("/d/a.spt", ENAMETOOLONG),
+                 "Выберите более короткое имя проекта"},
+        TFailure{"NameTooLong", Slice,
+                 Raised<EEngineError>("Имя файла слишком длинное", TEngineErrorKind::NameTooLong),
+                 "Выберите более короткое имя проекта"},
+        TFailure{"PathTooLong", Splice,
+                 Raised<EEngineError>("Путь слишком длинный", TEngineErrorKind::PathTooLong),
+                 "Выберите папку с более коротким путём"},
+        TFailure{"InUse", Slice, Raised<EEngineError>("Проект занят", TEngineErrorKind::InUse),
+                 "Дождитесь окончания другого запуска и повторите"},
+        TFailure{"SourceChanged", Slice,
+                 [] { return std::make_exception_ptr(SourceChangedError("/d/a.bin")); },
+                 "Дождитесь, пока файл перестанут изменять, и разделите его снова"},
+        TFailure{"OtherEngineError", Splice, Raised<EEngineError>("Размер не совпадает"), ""},
+        TFailure{"UnknownSystemError", Splice, Raised<EInOutError>("/d/a.spt", EBADMSG), ""},
+        TFailure{"AnyOtherError", Slice, Raised<std::runtime_error>("что-то"), ""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(DeletionMessages, AFailureSaysItsReasonInTheSameBox) {
+    EXPECT_EQ(
+        DeletionOutcome(TDeleteResult::Failed, P, P + ": Доступ запрещён"),
+        (TUserMessage{Error, "Невозможно удалить проект " + P + "\n" + P + ": Доступ запрещён"}));
+    EXPECT_EQ(DeletionErrorMessage(P, EEngineError(ProjectInUseText(P), TEngineErrorKind::InUse)),
+              (TUserMessage{Error, "Невозможно удалить проект " + P + "\n" + ProjectInUseText(P) +
+                                       "\nДождитесь окончания другого запуска и повторите"}));
+    EXPECT_EQ(
+        DeletionErrorMessage(P, EInOutError(P, ENOSPC)),
+        (TUserMessage{Error, "Невозможно удалить проект " + P + "\n" + P +
+                                 ": Нет места на устройстве\nОсвободите место на устройстве"}));
+}
 
 TEST(RunLabel, NamesTheRun) {
     EXPECT_EQ(RunLabel(TRunKind::Slice), "Разделение файла");

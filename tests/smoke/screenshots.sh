@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the real program on a virtual X screen with a window
 # manager: the main window, the slicer dialog after choosing a 3540 KB file and three parts,
-# the same dialog with the part-size drop-down of media open, and the splicer dialog after a
-# check of a spoilt project with recovery files. Installs what it lacks (ImageMagick's import,
-# the openbox window manager).
+# the same dialog with the part-size drop-down of media open, the progress window of that
+# slice, held half-way by the fault library (tests/support/FaultShim.cpp, loaded with
+# LD_PRELOAD), which lets the worker's writes through one at a time as the script says, and the
+# splicer dialog after a check of a spoilt project with recovery files.
+# Installs what it lacks (ImageMagick's import, the openbox window manager).
 #
 # Usage: tests/smoke/screenshots.sh [PATH/TO/fileslicer [OUTPUT_DIR]]
-#        (defaults: build/app/fileslicer, docs/screenshots)
+#        (defaults: build/app/fileslicer, docs/screenshots; the fault library is taken from
+#        $FS_FAULT_SHIM, by default build/tests/libfs_fault_shim.so)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=$(realpath "${1:-$root/build/app/fileslicer}")
 out=${2:-$root/docs/screenshots}
+shim=$(realpath "${FS_FAULT_SHIM:-$root/build/tests/libfs_fault_shim.so}")
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 # shellcheck source-path=SCRIPTDIR source=xsession.sh
@@ -38,6 +42,7 @@ browse_button=($((16 + 430 + 75 / 2)) $((16 + 47 + 25 / 2)))
 slider_handle=($((16 + 8 + 8)) $((176 + 106 + 41 / 2)))
 # CmbBoxPartSize 168,48,225,24 in GrBoxOptions: its arrow at the right end.
 medium_arrow=($((16 + 168 + 225 - 10)) $((176 + 48 + 24 / 2)))
+slice_file_button=($((224 + 135 / 2)) $((472 + 25 / 2))) # BtnSliceFile 224,472,135,25
 
 # Splicer dialog controls, client coordinates: BtnCheckParts 104,512,107,25; BtnCancel
 # 392,512,135,25.
@@ -122,6 +127,22 @@ wait_active() {
     done
 }
 
+# Waits until a visible window captioned TITLE other than the window NOT exists; its id goes to
+# fs_window (the progress window has the main window's caption).
+wait_other_window() {
+    local title=$1 not=$2 deadline=$((SECONDS + wait_seconds))
+    while :; do
+        fs_window=$(timeout 5 xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null |
+            grep -vx "$not" | head -n 1 || true)
+        [ -z "$fs_window" ] || return 0
+        running "$fs_pid" || fs_fail "the program ended before showing another \"$title\""
+        ((SECONDS < deadline)) || fs_fail "no other window \"$title\" within $wait_seconds s"
+        sleep "$poll"
+    done
+}
+
+[ -f "$shim" ] || fs_fail "no fault library at $shim (build the project first)"
+
 xsession_start 1024x768
 openbox --sm-disable >"$xsession_tmp/openbox.log" 2>&1 &
 wait_window_manager
@@ -152,7 +173,9 @@ rm "$demo/Архив/ArchiveTar(part 5 of 5 ).spt"
 
 cd "$demo/Документы" # the file dialog opens in the current directory
 
-fs_start "$program" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+# Writes are held only while this FIFO stands; it is made just before the slice.
+hold="$xsession_tmp/hold-write"
+fs_start "$program" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 LD_PRELOAD="$shim" FSHIM_HOLD_WRITE="$hold"
 fs_wait_window "$main_title"
 main=$fs_window
 wait_active is "$main"
@@ -174,7 +197,24 @@ fs_click "$slicer" "${medium_arrow[@]}"
 shoot_with_popup "$slicer" slicer-media 560
 xdotool key Escape # closes the drop-down only
 
-fs_click "$slicer" "${slicer_cancel_button[@]}"
+# The slice, its writes let through one every quarter of a second for two seconds (past the
+# progress window's warm-up, so speed and time left show), then held while the picture is
+# taken.
+mkfifo "$hold"
+exec 7<>"$hold" # open for writing, so that a held write waits only for a byte
+fs_click "$slicer" "${slice_file_button[@]}"
+wait_other_window "$main_title" "$main"
+progress=$fs_window
+for ((i = 0; i < 8; i++)); do
+    printf x >&7
+    sleep 0.25
+done
+shoot "$progress" progress-window
+rm -f "$hold"               # writes from now on go through at once
+printf '%1000s' '' >&7 # and those waiting are let go
+exec 7>&-
+fs_wait_window 'Сообщение' # the success box
+xdotool key Return          # OK, its default
 fs_wait_gone "$slicer_title"
 
 fs_click "$main" "${exit_button[@]}"

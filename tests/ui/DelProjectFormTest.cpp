@@ -76,6 +76,7 @@ struct TDeleteCase {
     std::function<void(const std::string& Project, const std::string& Folder)> Prepare;
     std::function<std::vector<TMessageBoxRequest>(const std::string& Project)> Expected;
     std::vector<std::string> Left; // what stays in the project's folder
+    bool Closes;                   // the dialog closes; it stays to try again otherwise
 };
 
 void PrintTo(const TDeleteCase& Case, std::ostream* Out) {
@@ -85,7 +86,7 @@ void PrintTo(const TDeleteCase& Case, std::ostream* Out) {
 class DelProjectResultTest : public DelProjectFormTest,
                              public ::testing::WithParamInterface<TDeleteCase> {};
 
-TEST_P(DelProjectResultTest, ReportsTheResultAndCloses) {
+TEST_P(DelProjectResultTest, ReportsTheResultAndClosesAfterASuccess) {
     const TDeleteCase& c = GetParam();
     const std::string project = WriteProject("prj");
     Choose(project);
@@ -93,7 +94,7 @@ TEST_P(DelProjectResultTest, ReportsTheResultAndCloses) {
     Click(FForm.get(), "BtnDeletePrj");
 
     EXPECT_EQ(User.Boxes, c.Expected(project));
-    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_EQ(FForm->isVisible(), !c.Closes);
     EXPECT_EQ(Dir.Entries("prj"), c.Left);
 }
 
@@ -106,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector{
                             Box("Проект " + P + " успешно удалён", TMessageKind::Information)};
                     },
-                    {}},
+                    {},
+                    true},
         TDeleteCase{"ReadOnly",
                     [](auto&, const std::string& Folder) { SetReadOnly(Folder + "/p2.spt", true); },
                     [](const std::string& P) {
@@ -116,11 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                    ExtractFilePath(P) + "p2.spt",
                                                TMessageKind::Warning)};
                     },
-                    {"p.spr", "p1.spt", "p2.spt"}},
+                    {"p.spr", "p1.spt", "p2.spt"},
+                    false},
         TDeleteCase{"VanishedProject",
                     [](const std::string& P, auto&) { ::unlink(P.c_str()); },
                     [](const std::string&) { return std::vector<TMessageBoxRequest>{}; },
-                    {"p1.spt", "p2.spt"}}),
+                    {"p1.spt", "p2.spt"},
+                    true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(DelProjectFormTest, TheWindowProgramMovesTheProjectToTheTrash) {
@@ -163,27 +167,30 @@ TEST_F(DelProjectFormTest, FailedDeletionIsReportedAndKeepsTheProjectFile) {
     });
     Click(FForm.get(), "BtnDeletePrj");
 
-    // The system's reason follows, naming the part that stayed.
+    // The system's reason beneath, naming the part that stayed; the dialog stays to try again.
     const std::string reason = root ? part + ": " + SystemErrorText(EPERM)
                                     : Path("prj/p1.spt") + ": " + SystemErrorText(EACCES);
-    EXPECT_EQ(User.Boxes,
-              (std::vector{Box("Невозможно удалить проект " + project, TMessageKind::Error),
-                           Box(reason, TMessageKind::Error)}));
-    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_EQ(User.Boxes, std::vector{Box("Невозможно удалить проект " + project + "\n" + reason,
+                                          TMessageKind::Error)});
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_TRUE(FForm->isEnabled());
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), project);
     EXPECT_TRUE(Exists(project));
     EXPECT_TRUE(Exists(part));
 }
 
-TEST_F(DelProjectFormTest, UnreadableProjectClosesThenReportsTwice) {
+TEST_F(DelProjectFormTest, UnreadableProjectIsReportedInOneBoxAndTheDialogStays) {
     const std::string project = WriteProject("bad");
     Choose(project);
     ::WriteFile(project, "p.bin\r\n4\r\n../outside.spt\r\n");
     Click(FForm.get(), "BtnDeletePrj");
 
-    ASSERT_EQ(User.Boxes.size(), 2u);
-    EXPECT_EQ(User.Boxes[0], Box("Невозможно удалить проект " + project, TMessageKind::Error));
-    EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
-    EXPECT_FALSE(FForm->isVisible());
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    EXPECT_EQ(User.Boxes[0].Caption, "Ошибка");
+    EXPECT_TRUE(User.Boxes[0].Text.starts_with("Невозможно удалить проект " + project +
+                                               "\nНедопустимое имя файла"))
+        << User.Boxes[0].Text;
+    EXPECT_TRUE(FForm->isVisible());
     EXPECT_EQ(Dir.Entries("bad"), (std::vector<std::string>{"p.spr", "p1.spt", "p2.spt"}));
 }
 

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "MainFrm.h"
+#include "ProjectFile.h"
 #include "Text.h"
 
 #include <QApplication>
@@ -89,8 +90,11 @@ TEST_F(DialogLifetimeTest, NothingOfARunDialogOutlivesIt) {
         User.Boxes.clear();
         SliceJoinDelete();
         EXPECT_EQ(User.Texts(), (std::vector<std::string>{
-                                    "Разделение файла успешно завершено",
-                                    "Склеивание файла успешно завершено",
+                                    "Разделение файла успешно завершено\nЧастей: 3\nПапка: " +
+                                        ExtractFileDir(Path("data.bin")),
+                                    "Склеивание файла успешно завершено\nФайл: data.bin\n"
+                                    "Папка: " +
+                                        Path("out"),
                                     "Проект " + Path("dataBin.spr") + " успешно удалён",
                                 }))
             << "round " << round;

@@ -2,11 +2,13 @@
 
 #include "Application.h"
 #include "BackgroundClose.h"
+#include "DesktopServices.h"
 #include "FSUtils.h"
 #include "FSlicerFrm.h"
 #include "MainFrm.h"
 #include "OpenFiles.h"
 #include "ProcessStateFrm.h"
+#include "ProjectFile.h"
 #include "Remembered.h"
 #include "Text.h"
 
@@ -23,9 +25,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -173,15 +180,27 @@ TEST_F(FSlicerFormTest, ChosenProjectNameGetsItsExtension) {
     EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), Path("backup.SPR.spr"));
 }
 
-TEST_F(FSlicerFormTest, FinishedRunReportsSuccessAndCloses) {
+// The success box names the parts and their folder and offers to open it: OK leaves it, the
+// other button hands the folder to the desktop's file manager.
+TEST_F(FSlicerFormTest, FinishedRunReportsSuccessWithTheFolderAndCloses) {
     const std::string data = Pattern(20000);
     ChooseSource(WriteFile("data.bin", data));
     Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
+    std::vector<std::string> opened;
+    const TFolderOpener previous = SetFolderOpener([&opened](const std::string& Folder) {
+        opened.push_back(Folder);
+        return true;
+    });
+    const auto restore = qScopeGuard([&previous] { SetFolderOpener(previous); });
+    User.Actions = {true};
     Click(FForm.get(), "BtnSliceFile");
 
-    EXPECT_EQ(User.Boxes,
-              std::vector{Box("Разделение файла успешно завершено", TMessageKind::Information)});
-    EXPECT_EQ(User.ProgressShownAtBox, std::vector{true}) << "the result comes before the release";
+    const std::string folder = ExtractFileDir(Path("data.bin"));
+    EXPECT_EQ(User.Boxes, std::vector{DoneBox("Разделение файла успешно завершено\nЧастей: 3\n"
+                                              "Папка: " +
+                                              folder)});
+    EXPECT_EQ(opened, std::vector{folder});
+    EXPECT_EQ(User.ProgressShownAtBox, std::vector{false}) << "the progress window goes first";
     EXPECT_FALSE(FForm->isVisible());
     EXPECT_TRUE(FForm->isEnabled());
     EXPECT_TRUE(ReadFile(Path("dataBin(part 1 of 3 ).spt")) +
@@ -270,7 +289,7 @@ TEST_F(FSlicerFormTest, YesToReplaceDeletesTheOldProjectAndSlices) {
     User.Answers = {true};
     Click(FForm.get(), "BtnSliceFile");
 
-    EXPECT_EQ(User.Texts().back(), "Разделение файла успешно завершено");
+    EXPECT_TRUE(User.Texts().back().starts_with("Разделение файла успешно завершено\n"));
     EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
                                                        "dataBin(part 2 of 2 ).spt", "dataBin.spr",
                                                        "dataBin.spr.sha256"}));
@@ -287,8 +306,7 @@ TEST_F(FSlicerFormTest, ReplacingAProjectNeverWaitsForTheOldFilesSpace) {
         const TBackgroundClosePause pause;
         Click(FForm.get(), "BtnSliceFile");
 
-        EXPECT_EQ(User.Texts().back(), "Разделение файла успешно завершено");
-        EXPECT_EQ(User.ProgressShownAtBox.back(), true);
+        EXPECT_TRUE(User.Texts().back().starts_with("Разделение файла успешно завершено\n"));
         EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin(part 1 of 2 ).spt",
                                                            "dataBin(part 2 of 2 ).spt",
                                                            "dataBin.spr", "dataBin.spr.sha256"}));
@@ -318,6 +336,12 @@ TEST_F(FSlicerFormTest, AStoppedRunReportsBeforeItsOutputIsFreed) {
                   std::vector<std::string>{"Разделение файла прервано пользователем"});
         EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
         EXPECT_GE(OpenRemovedFiles(dir), 1) << "the unfinished part, not yet freed";
+        // The dialog stays with its choices, ready for another try.
+        EXPECT_TRUE(FForm->isVisible());
+        EXPECT_TRUE(FForm->isEnabled());
+        EXPECT_EQ(Text(FForm.get(), "LEdtFileName"), Path("data.bin"));
+        EXPECT_EQ(Text(FForm.get(), "LEdtPartsCount"), "3");
+        EXPECT_TRUE(Control(FForm.get(), "BtnSliceFile")->isEnabled());
     }
     WaitForBackgroundCloses();
     EXPECT_EQ(OpenRemovedFiles(dir), 0);
@@ -379,14 +403,15 @@ TEST_F(FSlicerFormTest, CancelDuringTheCopyStopsOnceAndLeavesNothing) {
     EXPECT_EQ(User.Boxes,
               std::vector{Box("Разделение файла прервано пользователем", TMessageKind::Warning)});
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
-    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_FALSE(FForm->isVisible()) << "the close asked for during the run comes after it";
     FlushEvents();
     EXPECT_TRUE(progress.isNull());
     EXPECT_EQ(ProcessStateForm, nullptr);
 }
 
-// Through the main window: an error in the run is reported twice, then the program goes on.
-TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) {
+// Through the main window: an error in the run is reported in one box with its reason, the
+// dialog stays with its choices, and the program goes on.
+TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedOnceAndTheDialogStays) {
     FForm.reset();
     TMainForm mainForm;
     MainForm = &mainForm;
@@ -395,6 +420,7 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
     const std::string blocker = Path("dataBin(part 2 of 2 ).spt");
     TOnRunProgress onProgress([&](int) { QDir().mkpath(ToQt(blocker)); });
 
+    bool stayed = false;
     QMetaObject::invokeMethod(
         &mainForm,
         [&] {
@@ -402,21 +428,21 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
             User.Files.push_back(source);
             Click(FSlicerForm, "BtnBrowseFile");
             Click(FSlicerForm, "BtnSliceFile");
-            if (FSlicerForm && FSlicerForm->isVisible()) {
-                ADD_FAILURE() << "the run left the dialog open";
+            stayed = FSlicerForm && FSlicerForm->isVisible() && FSlicerForm->isEnabled() &&
+                     Text(FSlicerForm, "LEdtFileName") == source;
+            if (FSlicerForm)
                 FSlicerForm->reject();
-            }
         },
         Qt::QueuedConnection);
     Click(&mainForm, "BtnShowSliceFrm");
 
-    ASSERT_EQ(User.Boxes.size(), 2u);
-    EXPECT_EQ(User.Boxes[0], Box("Разделение файла прервано", TMessageKind::Error));
-    EXPECT_EQ(User.ProgressShownAtBox, (std::vector{false, false}))
-        << "an error is reported after the progress window is released";
-    EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
-    EXPECT_EQ(User.Boxes[1].Icon, QMessageBox::Critical);
-    EXPECT_NE(User.Boxes[1].Text.find(blocker), std::string::npos) << User.Boxes[1].Text;
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    EXPECT_EQ(User.Boxes[0].Caption, "Ошибка");
+    EXPECT_EQ(User.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(User.Boxes[0].Text.starts_with("Разделение файла прервано\n" + blocker + ": "))
+        << User.Boxes[0].Text;
+    EXPECT_EQ(User.ProgressShownAtBox, std::vector{false}) << "the progress window goes first";
+    EXPECT_TRUE(stayed) << "the dialog stays open with its choices";
     EXPECT_EQ(FSlicerForm, nullptr);
     EXPECT_EQ(Dir.Entries(), (std::vector<std::string>{"data.bin", "dataBin(part 2 of 2 ).spt"}));
 
@@ -433,6 +459,157 @@ TEST_F(FSlicerFormTest, ErrorDuringTheRunIsReportedAndTheMainWindowStaysUsable) 
     EXPECT_TRUE(reopened);
     EXPECT_TRUE(mainForm.isEnabled());
 }
+
+// Lowers this process's file-size limit while it lives, as a full disk stops a writer: a write
+// beyond Limit fails with EFBIG (SIGXFSZ ignored meanwhile).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Limit)
+        : FSignal(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &FSaved);
+        if (Limit >= FSaved.rlim_cur)
+            return;
+        rlimit lowered = FSaved;
+        lowered.rlim_cur = Limit;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FSignal);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FSaved{};
+    void (*FSignal)(int);
+};
+
+// A slice that cannot go on shows one box: why, and what to do about it. The dialog stays with
+// its choices, and nothing of the run is left.
+struct TSliceFailure {
+    const char* Name;
+    rlim_t FileSizeLimit;    // RLIM_INFINITY: none
+    std::string ProjectName; // chosen in the test's directory; empty: the default name
+    // The box's text, given the path of the first part.
+    std::function<std::string(const std::string& FirstPart)> Expected;
+};
+
+void PrintTo(const TSliceFailure& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class FSlicerFailureTest : public FSlicerFormTest,
+                           public ::testing::WithParamInterface<TSliceFailure> {};
+
+TEST_P(FSlicerFailureTest, ShowsOneBoxWithTheReasonAndAdviceAndTheDialogStays) {
+    const std::string source = WriteFile("data.bin", Pattern(300000));
+    ChooseSource(source);
+    std::string stem = "dataBin";
+    if (!GetParam().ProjectName.empty()) {
+        User.Files.push_back(Path(GetParam().ProjectName + ".spr"));
+        Click(FForm.get(), "BtnBrowsePFName");
+        stem = GetParam().ProjectName;
+    }
+    const std::string project = Text(FForm.get(), "LEdtProjectFName");
+    {
+        const TFileSizeLimit limit(GetParam().FileSizeLimit);
+        Click(FForm.get(), "BtnSliceFile");
+    }
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    EXPECT_EQ(User.Boxes[0],
+              Box(GetParam().Expected(Path(stem + "(part 1 of 2 ).spt")), TMessageKind::Error));
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_TRUE(FForm->isEnabled());
+    EXPECT_EQ(Text(FForm.get(), "LEdtFileName"), source);
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), project);
+    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
+    FlushEvents();
+    EXPECT_EQ(ProcessStateForm, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FSlicerFailureTest,
+    ::testing::Values(
+        TSliceFailure{"FileSizeLimit", 65536, "",
+                      [](const std::string& FirstPart) {
+                          return "Разделение файла прервано\n" + FirstPart +
+                                 ": Файл слишком велик\nФайлы такого размера не помещаются на "
+                                 "это устройство: выберите больше частей или другую папку для "
+                                 "проекта";
+                      }},
+        TSliceFailure{"ProjectNameTooLong", RLIM_INFINITY, std::string(240, 'n'),
+                      [](const std::string& FirstPart) {
+                          return "Имя файла слишком длинное: " + FirstPart + " (" +
+                                 std::to_string(ExtractFileName(FirstPart).size()) +
+                                 " байт, допустимо не более 255)\nВыберите более короткое имя "
+                                 "проекта";
+                      }}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The end of a run is told on the desktop only when it took a while and the user is looking
+// at another program; a stop the user asked for is not told.
+struct TNoticeCase {
+    const char* Name;
+    std::chrono::seconds Took;
+    bool Active; // a window of the program is active at the end
+    bool Stop;
+    std::vector<std::string> Told; // the notification's title and text; none when empty
+};
+
+void PrintTo(const TNoticeCase& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class FSlicerNoticeTest : public FSlicerFormTest,
+                          public ::testing::WithParamInterface<TNoticeCase> {};
+
+TEST_P(FSlicerNoticeTest, TellsTheEndOfALongRunWhileTheUserLooksElsewhere) {
+    const TNoticeCase& c = GetParam();
+    ChooseSource(WriteFile("data.bin", Pattern(600000)));
+    TTransferRate::TClock::time_point now{};
+    const TRunClock previousClock = SetRunClock([&now] { return now; });
+    std::vector<std::string> told;
+    const TDesktopNotifier previousNotifier =
+        SetDesktopNotifier([&told](const std::string& Summary, const std::string& Body) {
+            told = {Summary, Body};
+        });
+    const auto restore = qScopeGuard([&] {
+        SetRunClock(previousClock);
+        SetDesktopNotifier(previousNotifier);
+    });
+    bool once = false;
+    TOnRunProgress onProgress([&](int) {
+        if (std::exchange(once, true))
+            return;
+        now += c.Took;
+        if (c.Active)
+            QApplication::setActiveWindow(ProcessStateForm);
+        else
+            QApplication::setActiveWindow(nullptr); // the user went to another program
+        if (c.Stop)
+            Click(ProcessStateForm, "BtnCancel");
+    });
+    Click(FForm.get(), "BtnSliceFile");
+
+    std::vector<std::string> expected = c.Told;
+    if (!expected.empty() && expected[1] == "done")
+        expected[1] = "Частей: 2\nПапка: " + ExtractFileDir(Path("data.bin"));
+    EXPECT_EQ(told, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FSlicerNoticeTest,
+    ::testing::Values(
+        TNoticeCase{"LongWhileAway",
+                    NotifyAfter,
+                    false,
+                    false,
+                    {"Разделение файла успешно завершено", "done"}},
+        TNoticeCase{"LongWhileLooking", std::chrono::seconds(60), true, false, {}},
+        TNoticeCase{"ShortWhileAway", NotifyAfter - std::chrono::seconds(1), false, false, {}},
+        TNoticeCase{"StoppedWhileAway", std::chrono::seconds(60), false, true, {}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Closing the main window while a run goes on stops the run; the window closes once the run
 // has ended and reported.

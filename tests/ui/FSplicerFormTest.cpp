@@ -20,6 +20,11 @@
 
 namespace {
 
+// The success box's text of a join of orig.bin into Folder.
+std::string Joined(const std::string& Folder) {
+    return "Склеивание файла успешно завершено\nФайл: orig.bin\nПапка: " + Folder;
+}
+
 class FSplicerFormTest : public TUiTest {
 protected:
     void SetUp() override {
@@ -216,8 +221,7 @@ TEST_F(FSplicerFormTest, ChosenOutputFolderGetsItsSeparatorAndReceivesTheFile) {
     EXPECT_EQ(Text(FForm.get(), "LEdtOrgFDir"), Path("x/out/"));
 
     Click(FForm.get(), "BtnSpliceFile");
-    EXPECT_EQ(User.Boxes,
-              std::vector{Box("Склеивание файла успешно завершено", TMessageKind::Information)});
+    EXPECT_EQ(User.Boxes, std::vector{DoneBox(Joined(Path("x/out")))});
     EXPECT_TRUE(ReadFile(Path("x/out/orig.bin")) == data);
     EXPECT_EQ(Dir.Entries("x/out"), std::vector<std::string>{"orig.bin"});
     EXPECT_FALSE(FForm->isVisible());
@@ -254,7 +258,7 @@ TEST_P(FSplicerExistingTargetTest, AsksBeforeReplacing) {
     for (const std::string& text : c.MoreTexts)
         expected.push_back(text == "read-only" ? "Невозможно перезаписать Файл " + target +
                                                      " имеющий атрибут Только чтение"
-                                               : text);
+                                               : Joined(Path("p")));
     EXPECT_EQ(User.Texts(), expected);
     EXPECT_TRUE(User.Boxes[0].YesNo);
     EXPECT_EQ(ReadFile(target), c.Left);
@@ -264,11 +268,9 @@ TEST_P(FSplicerExistingTargetTest, AsksBeforeReplacing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FSplicerExistingTargetTest,
-    ::testing::Values(
-        TExistingTargetCase{"No", false, {false}, {}, "old", true},
-        TExistingTargetCase{"ReadOnly", true, {true}, {"read-only"}, "old", true},
-        TExistingTargetCase{
-            "Yes", false, {true}, {"Склеивание файла успешно завершено"}, "new data", false}),
+    ::testing::Values(TExistingTargetCase{"No", false, {false}, {}, "old", true},
+                      TExistingTargetCase{"ReadOnly", true, {true}, {"read-only"}, "old", true},
+                      TExistingTargetCase{"Yes", false, {true}, {"done"}, "new data", false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(FSplicerFormTest, TargetInsideItsOwnProjectIsRefusedBeforeTheQuestion) {
@@ -317,7 +319,9 @@ TEST_P(FSplicerStopTest, CancelLeavesNoFileAndAnOldTargetUntouched) {
     if (oldTarget) {
         EXPECT_EQ(ReadFile(Path("p/orig.bin")), "old");
     }
-    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_TRUE(FForm->isVisible()) << "the dialog stays with its project";
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), Path("p/orig.spr"));
+    EXPECT_TRUE(Enabled("BtnSpliceFile"));
     FlushEvents();
     EXPECT_TRUE(progress.isNull());
 }
@@ -325,18 +329,34 @@ TEST_P(FSplicerStopTest, CancelLeavesNoFileAndAnOldTargetUntouched) {
 INSTANTIATE_TEST_SUITE_P(Target, FSplicerStopTest, ::testing::Values(false, true),
                          [](const auto& Info) { return Info.param ? "Existing" : "New"; });
 
-TEST_F(FSplicerFormTest, PartVanishingDuringTheRunIsReportedTwiceAndLeavesNothing) {
-    Load(WriteProject("p", Pattern(100000), 3));
-    TOnRunProgress onProgress([&](int) { ::unlink(Path("p/orig3.spt").c_str()); });
-    Click(FForm.get(), "BtnSpliceFile");
+// A part taken away during the join: one box names it, says to put it back, and the dialog
+// stays with the project; once the part is back, the join goes through.
+TEST_F(FSplicerFormTest, PartVanishingDuringTheRunIsReportedOnceAndTheDialogStays) {
+    const std::string data = Pattern(100000);
+    Load(WriteProject("p", data, 3));
+    const std::string part3 = ReadFile(Path("p/orig3.spt"));
+    {
+        TOnRunProgress onProgress([&](int) { ::unlink(Path("p/orig3.spt").c_str()); });
+        Click(FForm.get(), "BtnSpliceFile");
+    }
 
-    ASSERT_EQ(User.Boxes.size(), 2u);
-    EXPECT_EQ(User.Boxes[0], Box("Склеивание файла прервано", TMessageKind::Error));
-    EXPECT_EQ(User.Boxes[1].Caption, "Tovrin File Slicer");
-    EXPECT_EQ(User.Boxes[1].Icon, QMessageBox::Critical);
-    EXPECT_NE(User.Boxes[1].Text.find(Path("p/orig3.spt")), std::string::npos)
-        << User.Boxes[1].Text;
+    EXPECT_EQ(User.Boxes,
+              std::vector{Box("Склеивание файла прервано\n" + Path("p/orig3.spt") +
+                                  ": Нет такого файла или директории\nВерните названный файл на "
+                                  "место или скопируйте его заново и повторите",
+                              TMessageKind::Error)});
+    EXPECT_EQ(User.ProgressShownAtBox, std::vector{false});
     EXPECT_EQ(Dir.Entries("p"), (std::vector<std::string>{"orig.spr", "orig1.spt", "orig2.spt"}));
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_TRUE(FForm->isEnabled());
+    EXPECT_EQ(Text(FForm.get(), "LEdtProjectFName"), Path("p/orig.spr"));
+    EXPECT_EQ(Text(FForm.get(), "LEdtOrgFDir"), Path("p/"));
+
+    WriteFile("p/orig3.spt", part3);
+    User.Boxes.clear();
+    Click(FForm.get(), "BtnSpliceFile");
+    EXPECT_EQ(User.Boxes, std::vector{DoneBox(Joined(Path("p")))});
+    EXPECT_TRUE(ReadFile(Path("p/orig.bin")) == data);
     EXPECT_FALSE(FForm->isVisible());
 }
 
@@ -355,12 +375,11 @@ TEST_F(FSplicerFormTest, DamagedPartIsNamedCrossedAndNothingIsJoined) {
     User.Answers = {true};
     Click(FForm.get(), "BtnSpliceFile");
 
-    ASSERT_EQ(User.Boxes.size(), 3u);
-    EXPECT_EQ(User.Boxes[1], Box("Склеивание файла прервано", TMessageKind::Error));
-    EXPECT_EQ(User.Boxes[2].Caption, "Tovrin File Slicer");
-    EXPECT_EQ(User.Boxes[2].Icon, QMessageBox::Critical);
-    EXPECT_EQ(User.Boxes[2].Text,
-              "Файл " + Path("p/orig2.spt") + " повреждён: контрольная сумма не совпадает");
+    ASSERT_EQ(User.Boxes.size(), 2u);
+    EXPECT_EQ(User.Boxes[1], Box("Склеивание файла прервано\nФайл " + Path("p/orig2.spt") +
+                                     " повреждён: контрольная сумма не совпадает\n"
+                                     "Скопируйте этот файл заново и повторите склеивание",
+                                 TMessageKind::Error));
     EXPECT_EQ(ReadFile(Path("p/orig.bin")), "old");
     EXPECT_EQ(Dir.Entries("p"), before);
     EXPECT_TRUE(FForm->isVisible());
@@ -378,8 +397,7 @@ TEST_F(FSplicerFormTest, DamagedPartIsNamedCrossedAndNothingIsJoined) {
     User.Boxes.clear();
     User.Answers = {true};
     Click(FForm.get(), "BtnSpliceFile");
-    EXPECT_EQ(User.Boxes.back(),
-              Box("Склеивание файла успешно завершено", TMessageKind::Information));
+    EXPECT_EQ(User.Boxes.back(), DoneBox(Joined(Path("p"))));
     EXPECT_TRUE(ReadFile(Path("p/orig.bin")) == data);
     EXPECT_FALSE(FForm->isVisible());
 }
@@ -417,8 +435,7 @@ TEST_P(FSplicerUncheckedTest, AsksBeforeJoiningUnchecked) {
     ASSERT_FALSE(User.Boxes.empty());
     EXPECT_EQ(User.Boxes.front(), question);
     if (GetParam().Answer) {
-        EXPECT_EQ(User.Boxes.back(),
-                  Box("Склеивание файла успешно завершено", TMessageKind::Information));
+        EXPECT_EQ(User.Boxes.back(), DoneBox(Joined(Path("p"))));
         EXPECT_TRUE(ReadFile(Path("p/orig.bin")) == data);
     } else {
         EXPECT_EQ(User.Boxes.size(), 1u);
@@ -439,8 +456,7 @@ TEST_F(FSplicerFormTest, JoiningUncheckedIsAskedForEachRun) {
     Load(project);
     User.Answers = {true};
     Click(FForm.get(), "BtnSpliceFile");
-    ASSERT_EQ(User.Boxes.back(),
-              Box("Склеивание файла успешно завершено", TMessageKind::Information));
+    ASSERT_EQ(User.Boxes.back(), DoneBox(Joined(Path("p"))));
     FForm->show();
     Load(project);
     User.Boxes.clear();

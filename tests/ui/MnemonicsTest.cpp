@@ -10,6 +10,7 @@
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
 #include "MainFrm.h"
+#include "ProcessStateFrm.h"
 #include "SlicerHelpFrm.h"
 #include "SplicerHelpFrm.h"
 
@@ -123,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"BtnCancel", "Отмена"}}},
         TWindowCase{"SlicerHelp", Dialog<TSlicerHelpForm>(), {{"BtnClose", "Закрыть"}}},
         TWindowCase{"SplicerHelp", Dialog<TSplicerHelpForm>(), {{"BtnClose", "Закрыть"}}},
-        TWindowCase{"About", Dialog<TAboutForm>(), {}}),
+        TWindowCase{"About", Dialog<TAboutForm>(), {}},
+        TWindowCase{"Progress",
+                    [] { return std::make_unique<TProcessStateForm>(nullptr); },
+                    {{"BtnCancel", "Отмена"}}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

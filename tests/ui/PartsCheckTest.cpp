@@ -144,7 +144,7 @@ TEST_P(PartsCheckCaseTest, MarksEveryPartAndSaysWhatToDo) {
 
     ASSERT_EQ(User.Boxes.size(), 1u);
     EXPECT_EQ(User.Boxes[0], Box(c.Text(FNames), c.Kind));
-    EXPECT_EQ(User.ProgressShownAtBox, std::vector{true});
+    EXPECT_EQ(User.ProgressShownAtBox, std::vector{false}) << "the progress window goes first";
     EXPECT_EQ(Marks(), c.Marks);
     EXPECT_EQ(Enabled("BtnSpliceFile"), c.JoinOffered);
     EXPECT_TRUE(FForm->isVisible());
@@ -272,8 +272,9 @@ TEST_P(RepairingJoinTest, JoinsTheOriginalAndNamesTheRebuiltPart) {
     const std::string line = "Часть " + FNames[c.Rebuilt] +
                              (c.FoundAs ? " найдена под именем " + Path("p/") + c.FoundAs
                                         : std::string(" восстановлена по данным восстановления"));
-    EXPECT_EQ(User.Boxes, std::vector{Box("Склеивание файла успешно завершено\n" + line,
-                                          TMessageKind::Information)});
+    EXPECT_EQ(User.Boxes,
+              std::vector{DoneBox("Склеивание файла успешно завершено\nФайл: data.bin\nПапка: " +
+                                  Path("p") + "\n" + line)});
     EXPECT_TRUE(ReadFile(Path("p/data.bin")) == data);
     std::vector<std::string> after = before;
     after.insert(std::lower_bound(after.begin(), after.end(), "data.bin"), "data.bin");
@@ -311,10 +312,17 @@ TEST_F(PartsCheckTest, JoinBeyondRepairWritesNothingAndCrossesTheParts) {
     User.Boxes.clear();
     Click(FForm.get(), "BtnSpliceFile");
 
-    ASSERT_EQ(User.Boxes.size(), 2u);
-    EXPECT_EQ(User.Boxes[0], Box("Склеивание файла прервано", TMessageKind::Error));
-    EXPECT_NE(User.Boxes[1].Text.find("нужно файлов восстановления: 2, а их 1"), std::string::npos)
-        << User.Boxes[1].Text;
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    const std::string& text = User.Boxes[0].Text;
+    EXPECT_EQ(User.Boxes[0].Caption, "Ошибка");
+    EXPECT_EQ(
+        text.rfind("Склеивание файла прервано\nПроект " + Path("p/data.spr") + " не восстановить; ",
+                   0),
+        0u)
+        << text;
+    for (const std::string& part : {FNames[0], FNames[1]})
+        EXPECT_NE(text.find("повреждён: " + part), std::string::npos) << text;
+    EXPECT_NE(text.find("нужно файлов восстановления: 2, а их 1"), std::string::npos) << text;
     EXPECT_EQ(Dir.Entries("p"), before);
     EXPECT_TRUE(FForm->isVisible());
     EXPECT_EQ(Marks(), (std::vector{D, D, S, S}));

@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -292,27 +293,31 @@ TEST_F(RunWindowsTest, EscapeInTheProgressWindowStopsTheRun) {
     FSlicerForm = nullptr;
 }
 
-// The result box of a run is owned by the progress window, which is raised above its dialog.
-TEST_F(RunWindowsTest, ResultBoxIsShownOverTheProgressWindow) {
+// The progress window, its "Отмена" with it, is gone before the result box comes, which is
+// shown over the dialog, enabled again.
+TEST_F(RunWindowsTest, TheProgressWindowIsHiddenBeforeTheResultBox) {
     TFSlicerForm form(nullptr);
     FSlicerForm = &form;
     form.show();
     User.Files.push_back(WriteFile("data.bin", Pattern(5000)));
     Click(&form, "BtnBrowseFile");
-    std::vector<const QWidget*> owners;
-    std::vector<const QWidget*> progress;
+    std::vector<bool> progressVisible;
+    std::vector<bool> dialogEnabled;
     TMessageBoxScript user = SetMessageBoxScript({});
     SetMessageBoxScript([&](const TMessageBoxRequest& Request) {
-        owners.push_back(MessageBoxOwner());
-        progress.push_back(ProcessStateForm);
+        const auto windows = QApplication::topLevelWidgets();
+        progressVisible.push_back(std::any_of(windows.begin(), windows.end(), [](QWidget* W) {
+            return W->inherits("TProcessStateForm") && W->isVisible();
+        }));
+        dialogEnabled.push_back(form.isEnabled());
         return user(Request);
     });
     Click(&form, "BtnSliceFile");
     SetMessageBoxScript(user);
-    ASSERT_EQ(User.Texts(), std::vector<std::string>{"Разделение файла успешно завершено"});
-    ASSERT_NE(progress[0], nullptr);
-    EXPECT_EQ(owners[0], progress[0]);
-    EXPECT_NE(MessageBoxOwner(), progress[0]);
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    EXPECT_EQ(User.Boxes[0].Caption, "Сообщение");
+    EXPECT_EQ(progressVisible, std::vector{false});
+    EXPECT_EQ(dialogEnabled, std::vector{true});
     FlushEvents();
     FSlicerForm = nullptr;
 }

@@ -3,6 +3,9 @@
 #include "ProcessStateFrm.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QProgressBar>
@@ -10,6 +13,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -113,7 +119,7 @@ TEST_F(ProcessStateFormTest, ReportsFromAWorkerAreCoalescedIntoOneRepaintOfTheLa
         TProgressRelay relay(&form);
         std::thread([&relay] {
             for (int percent = 0; percent <= 100; ++percent)
-                relay.Report(percent);
+                relay.Report({percent, percent * 1000, 100000, "/d/a.spt"});
         }).join();
         EXPECT_EQ(form.ProgressBar1->value(), 0) << "set on the worker's thread";
         FlushEvents();
@@ -123,12 +129,69 @@ TEST_F(ProcessStateFormTest, ReportsFromAWorkerAreCoalescedIntoOneRepaintOfTheLa
 
         // A report made while the repaint slot is taken is shown once the slot is over.
         recorder.Painted.clear();
-        std::thread([&relay] { relay.Report(40); }).join();
+        std::thread([&relay] { relay.Report({40, 40000, 100000, "/d/a.spt"}); }).join();
         EXPECT_TRUE(QTest::qWaitFor([&form] { return form.ProgressBar1->value() == 40; }));
         FlushEvents();
         EXPECT_EQ(recorder.Painted, std::vector<int>{40});
     }
     FlushEvents(); // a relay gone takes its pending calls with it
+}
+
+// Sets the run clock while it lives: the time is what the test says.
+class TTestClock {
+public:
+    TTestClock()
+        : FPrevious(SetRunClock([this] { return Now; })) {}
+    ~TTestClock() { SetRunClock(std::move(FPrevious)); }
+    TTestClock(const TTestClock&) = delete;
+    TTestClock& operator=(const TTestClock&) = delete;
+
+    TTransferRate::TClock::time_point Now{};
+
+private:
+    TRunClock FPrevious;
+};
+
+// Beneath the bar: the file being written (its name only, shortened in the middle to fit), the
+// percentage and the bytes done of the total; speed and time left once the run has gone on
+// for a while.
+TEST_F(ProcessStateFormTest, TellsTheFileHowFarAndOnceWarmedUpTheSpeedAndTimeLeft) {
+    using namespace std::chrono;
+    TTestClock clock;
+    TProcessStateForm form(nullptr);
+    form.show();
+    form.StartRun(TRunKind::Slice);
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("Разделение файла"));
+    constexpr std::int64_t MB = 1000 * 1000;
+
+    clock.Now += milliseconds(500);
+    form.ShowProgress(TRunProgressReport{10, 10 * MB, 100 * MB, "/d/dataBin(part 1 of 3 ).spt"});
+    EXPECT_EQ(form.ProgressBar1->value(), 10);
+    EXPECT_EQ(form.LblFileName->text(), QStringLiteral("Файл: dataBin(part 1 of 3 ).spt"));
+    const QString early = form.LblProgress->text();
+    EXPECT_TRUE(early.startsWith(QStringLiteral("10 % · "))) << early.toStdString();
+    EXPECT_TRUE(early.contains(QStringLiteral("МБ из "))) << early.toStdString();
+    EXPECT_FALSE(early.contains('\n')) << "no speed yet: " << early.toStdString();
+
+    clock.Now += milliseconds(1500); // 40 MB in 2 s: 20 MB a second, 60 MB left
+    form.ShowProgress(TRunProgressReport{40, 40 * MB, 100 * MB, "/d/dataBin(part 2 of 3 ).spt"});
+    const QStringList lines = form.LblProgress->text().split('\n');
+    ASSERT_EQ(lines.size(), 2) << form.LblProgress->text().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("40 % · ") + QLocale().toString(38.1, 'f', 1) +
+                            QStringLiteral(" МБ из ") + QLocale().toString(95.4, 'f', 1) +
+                            QStringLiteral(" МБ"));
+    EXPECT_EQ(lines[1], QLocale().toString(19.1, 'f', 1) + QStringLiteral(" МБ/с · осталось 0:03"));
+    EXPECT_EQ(form.LblFileName->text(), QStringLiteral("Файл: dataBin(part 2 of 3 ).spt"));
+
+    form.ShowProgress(TRunProgressReport{40, 40 * MB, 100 * MB, "/d/" + std::string(200, 'x')});
+    const QString shortened = form.LblFileName->text();
+    EXPECT_TRUE(shortened.contains(QChar(0x2026))) << shortened.toStdString();
+    EXPECT_LE(QFontMetrics(form.LblFileName->font()).horizontalAdvance(shortened),
+              form.LblFileName->width());
+    // Everything stays inside the window's designed size.
+    EXPECT_EQ(form.size(), QSize(342, 141));
+    for (const QLabel* label : {form.LblFileName, form.LblProgress})
+        EXPECT_TRUE(form.rect().contains(label->geometry())) << label->objectName().toStdString();
 }
 
 } // namespace

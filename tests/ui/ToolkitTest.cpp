@@ -4,9 +4,10 @@
 #include "FileDialogs.h"
 #include "Forms.h"
 #include "MessageBox.h"
-#include "Worker.h"
 #include "OwnerDrawList.h"
 #include "ToolTips.h"
+#include "TransferRate.h"
+#include "Worker.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,8 +23,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
@@ -60,24 +63,40 @@ void PrintTo(const TRealBoxCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
+// Shows the real boxes while it lives, and hands the first one that comes up to Act.
+class TOnRealBox {
+public:
+    explicit TOnRealBox(std::function<void(QMessageBox* Box)> Act)
+        : FScript(SetMessageBoxScript(nullptr)) {
+        FPoll.setInterval(0);
+        QObject::connect(&FPoll, &QTimer::timeout, [this, Act = std::move(Act)] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                FPoll.stop();
+                Act(box);
+            }
+        });
+        FPoll.start();
+    }
+    ~TOnRealBox() { SetMessageBoxScript(std::move(FScript)); }
+    TOnRealBox(const TOnRealBox&) = delete;
+    TOnRealBox& operator=(const TOnRealBox&) = delete;
+
+private:
+    TMessageBoxScript FScript;
+    QTimer FPoll;
+};
+
 class RealMessageBoxTest : public TUiTest, public ::testing::WithParamInterface<TRealBoxCase> {};
 
 TEST_P(RealMessageBoxTest, ShowsCaptionIconAndButtonsOfItsKind) {
     const TRealBoxCase& c = GetParam();
-    const TMessageBoxScript script = SetMessageBoxScript(nullptr); // the real box
     QString text, title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::StandardButtons buttons;
     bool yesIsDefault = false;
     QString yesText;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll.stop();
+    std::optional<TOnRealBox> onBox(std::in_place, [&](QMessageBox* box) {
         text = box->text();
         title = box->windowTitle();
         icon = box->icon();
@@ -89,9 +108,8 @@ TEST_P(RealMessageBoxTest, ShowsCaptionIconAndButtonsOfItsKind) {
         }
         box->button(c.Press)->click();
     });
-    poll.start();
     const bool answer = MessageDlg("Проект /tmp/<b>x</b>.spr уже существует", c.Kind);
-    SetMessageBoxScript(script);
+    onBox.reset();
 
     EXPECT_EQ(answer, c.Answer);
     EXPECT_EQ(text, QStringLiteral("Проект /tmp/<b>x</b>.spr уже существует"));
@@ -119,6 +137,70 @@ INSTANTIATE_TEST_SUITE_P(
         TRealBoxCase{"Information", TMessageKind::Information, QMessageBox::Information,
                      QMessageBox::Ok, QMessageBox::Ok, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A box with an action button beside OK: OK stays the default (Enter takes it), and only the
+// action button answers true.
+class ActionBoxTest : public TUiTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ActionBoxTest, KeepsOkTheDefaultAndAnswersTrueOnlyForTheAction) {
+    const bool pressAction = GetParam();
+    QStringList texts;
+    bool okIsDefault = false;
+    std::optional<TOnRealBox> onBox(std::in_place, [&](QMessageBox* box) {
+        for (const QAbstractButton* button : box->buttons())
+            texts << button->text();
+        okIsDefault = box->defaultButton() == box->button(QMessageBox::Ok);
+        if (pressAction)
+            box->buttons().at(texts.indexOf(QStringLiteral("&Открыть папку")))->click();
+        else
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    const bool answer = MessageDlg("Готово", TMessageKind::Information, "&Открыть папку");
+    onBox.reset();
+
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("&Открыть папку"), QStringLiteral("OK")}));
+    EXPECT_TRUE(okIsDefault);
+    EXPECT_EQ(answer, pressAction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, ActionBoxTest, ::testing::Bool(),
+                         [](const auto& Info) { return Info.param ? "Action" : "EnterForOk"; });
+
+// Speed and time left follow a copy that moves in bursts (8 MiB at once, then nothing for a
+// while, as a disk that takes its writes in steps) without jumping with each burst, and say
+// nothing during the warm-up.
+TEST(TransferRateTest, SmoothsBurstsAndSaysNothingDuringTheWarmUp) {
+    using namespace std::chrono;
+    const TTransferRate::TClock::time_point start{};
+    constexpr std::int64_t burst = 8 << 20;
+    constexpr std::int64_t total = 100 * burst;
+    constexpr double steadyRate = burst / 0.4; // one burst every 400 ms
+    TTransferRate rate(total, start);
+    std::int64_t done = 0;
+    std::optional<seconds> lastLeft;
+    for (int tick = 1; tick <= 30 * 20; ++tick) { // 30 reports a second for 20 s
+        const auto now = start + milliseconds(tick * 1000 / 30);
+        if (tick % 12 == 0)
+            done += burst;
+        rate.Add(done, now);
+        if (now - start < TTransferRate::Warmup) {
+            EXPECT_FALSE(rate.BytesPerSecond()) << tick;
+            EXPECT_FALSE(rate.TimeLeft()) << tick;
+            continue;
+        }
+        ASSERT_TRUE(rate.BytesPerSecond()) << tick;
+        ASSERT_TRUE(rate.TimeLeft()) << tick;
+        if (now - start >= seconds(6)) { // past the first measuring window
+            EXPECT_NEAR(*rate.BytesPerSecond(), steadyRate, steadyRate * 0.1) << tick;
+            const double expectedLeft = double(total - done) / steadyRate;
+            EXPECT_NEAR(double(rate.TimeLeft()->count()), expectedLeft, 1 + expectedLeft * 0.1)
+                << tick;
+            EXPECT_LE(rate.TimeLeft()->count(), lastLeft->count() + 1) << "no jump up at " << tick;
+        }
+        lastLeft = rate.TimeLeft();
+    }
+}
 
 TEST_F(ToolkitTest, EngineMessagesGoThroughTheApplicationsBoxes) {
     EXPECT_TRUE([&] {

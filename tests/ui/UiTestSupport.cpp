@@ -16,10 +16,11 @@ TScriptedUser::TScriptedUser() {
     FPreviousBox = SetMessageBoxScript([this](const TMessageBoxRequest& Request) {
         Boxes.push_back(Request);
         ProgressShownAtBox.push_back(ProcessStateForm && ProcessStateForm->isVisible());
-        if (!Request.YesNo || Answers.empty())
+        std::deque<bool>& answers = Request.YesNo ? Answers : Actions;
+        if ((!Request.YesNo && Request.ActionButton.empty()) || answers.empty())
             return false;
-        const bool answer = Answers.front();
-        Answers.pop_front();
+        const bool answer = answers.front();
+        answers.pop_front();
         return answer;
     });
     FPreviousOpen = SetOpenDialogScript([this](const TOpenDialog& Dialog) {
@@ -75,18 +76,25 @@ TMessageBoxRequest Box(const std::string& Text, TMessageKind Kind) {
             Kind == TMessageKind::Confirmation || risky, risky};
 }
 
+TMessageBoxRequest DoneBox(const std::string& Text) {
+    TMessageBoxRequest box = Box(Text, TMessageKind::Information);
+    box.ActionButton = "&Открыть папку";
+    return box;
+}
+
 TMessageBoxRequest ErrorReport(const std::string& Text) {
     return {Text, "Tovrin File Slicer", QMessageBox::Critical, false};
 }
 
 bool operator==(const TMessageBoxRequest& A, const TMessageBoxRequest& B) {
     return A.Text == B.Text && A.Caption == B.Caption && A.Icon == B.Icon && A.YesNo == B.YesNo &&
-           A.DefaultNo == B.DefaultNo;
+           A.DefaultNo == B.DefaultNo && A.ActionButton == B.ActionButton;
 }
 
 void PrintTo(const TMessageBoxRequest& Box, std::ostream* Out) {
     *Out << "{\"" << Box.Text << "\", \"" << Box.Caption << "\", icon " << int(Box.Icon)
-         << (Box.YesNo ? (Box.DefaultNo ? ", Yes/No (No default)}" : ", Yes/No}") : "}");
+         << (Box.YesNo ? (Box.DefaultNo ? ", Yes/No (No default)" : ", Yes/No") : "")
+         << (Box.ActionButton.empty() ? "}" : ", OK and " + Box.ActionButton + "}");
 }
 
 void TUiTest::TearDown() {

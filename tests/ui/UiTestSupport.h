@@ -29,8 +29,9 @@ public:
     TScriptedUser& operator=(const TScriptedUser&) = delete;
 
     std::vector<TMessageBoxRequest> Boxes;
-    std::vector<bool> ProgressShownAtBox;           // per box: the progress window was up
-    std::deque<bool> Answers;                       // to Yes/No boxes, in order; No when empty
+    std::vector<bool> ProgressShownAtBox; // per box: the progress window was up
+    std::deque<bool> Answers;             // to Yes/No boxes, in order; No when empty
+    std::deque<bool> Actions; // to boxes with an action button: pressed it; OK when empty
     std::deque<std::optional<std::string>> Files;   // file-open answers; a cancel when empty
     std::vector<TOpenDialog> OpenDialogs;           // the dialogs as they were run
     std::deque<std::optional<std::string>> Folders; // folder-picker answers
@@ -61,6 +62,8 @@ private:
 
 // A box as the tests expect it.
 TMessageBoxRequest Box(const std::string& Text, TMessageKind Kind);
+// The success box of a run: Text, and "Открыть папку" beside OK.
+TMessageBoxRequest DoneBox(const std::string& Text);
 TMessageBoxRequest ErrorReport(const std::string& Text);
 bool operator==(const TMessageBoxRequest& A, const TMessageBoxRequest& B);
 void PrintTo(const TMessageBoxRequest& Box, std::ostream* Out);

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QObject>
 #include <QScopeGuard>
 #include <QSlider>
@@ -193,9 +195,65 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
     EXPECT_EQ(User.Boxes, std::vector{Box(stopped, TMessageKind::Warning)});
     EXPECT_EQ(Dir.Entries(GetParam().Join ? "p" : ""), before) << "nothing of the run is left";
     EXPECT_EQ(held.Holds(), 1) << "no call after the stop";
-    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_FALSE(FForm->isVisible()) << "the close asked for during the run comes after it";
     FlushEvents();
     EXPECT_EQ(ProcessStateForm, nullptr);
+}
+
+// While a slice's writes are held after five blocks, the progress window, centred on its
+// dialog, tells the part being written, how far the run is and how many bytes of how many;
+// once the run ends it is hidden before the result box comes.
+using HeldSliceTest = TUiTest;
+
+TEST_F(HeldSliceTest, TheProgressWindowTellsTheFileAndHowFar) {
+    TFSlicerForm form(nullptr);
+    FSlicerForm = &form;
+    const auto forget = qScopeGuard([] { FSlicerForm = nullptr; });
+    form.show();
+    form.ChooseSource(WriteFile("data.bin", Pattern(3 << 20)));
+    Control<QSlider>(&form, "TrackBarFParts")->setValue(3);
+    form.move(40, 60); // away from the screen's centre
+    THeldCall held("FSHIM_HOLD_WRITE");
+    ASSERT_TRUE(held.Ready()) << "run with the fault library and its hold settings";
+    std::vector<bool> progressShown;
+    const TMessageBoxScript user = SetMessageBoxScript({});
+    SetMessageBoxScript([&](const TMessageBoxRequest& Request) {
+        progressShown.push_back(ProcessStateForm && ProcessStateForm->isVisible());
+        return user(Request);
+    });
+    const auto restore = qScopeGuard([&] { SetMessageBoxScript(user); });
+    QObject watchdogs;
+    QString fileShown, progressText;
+    QPoint progressCentre, dialogCentre;
+    QTimer::singleShot(0, &watchdogs, [&] {
+        const auto release = qScopeGuard([&] {
+            ::unlink(Setting("FSHIM_HOLD_WRITE").c_str());
+            held.Release(1000);
+        });
+        held.Release(5); // five blocks of 256 KiB: part 2 of 3 has begun
+        ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Holds() == 6; }, 60000));
+        ASSERT_NE(ProcessStateForm, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            return ProcessStateForm->LblProgress->text().startsWith(QStringLiteral("42 %"));
+        }));
+        fileShown = ProcessStateForm->LblFileName->text();
+        progressText = ProcessStateForm->LblProgress->text();
+        progressCentre = ProcessStateForm->frameGeometry().center();
+        dialogCentre = form.frameGeometry().center();
+    });
+    Click(&form, "BtnSliceFile");
+
+    EXPECT_EQ(fileShown, QStringLiteral("Файл: dataBin(part 2 of 3 ).spt"));
+    EXPECT_TRUE(progressText.startsWith(
+        QStringLiteral("42 % · ") + QLocale().toString(1.25, 'f', 2) + QStringLiteral(" МБ из ") +
+        QLocale().toString(3.0, 'f', 2) + QStringLiteral(" МБ")))
+        << progressText.toStdString();
+    EXPECT_LE((progressCentre - dialogCentre).manhattanLength(), 2)
+        << "progress window centred on its dialog: " << progressCentre.x() << ","
+        << progressCentre.y() << " against " << dialogCentre.x() << "," << dialogCentre.y();
+    EXPECT_EQ(progressShown, std::vector{false}) << "hidden before the result box";
+    EXPECT_EQ(User.Boxes.size(), 1u);
+    EXPECT_TRUE(User.Boxes[0].Text.starts_with("Разделение файла успешно завершено\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, WindowStaysFreeTest,
