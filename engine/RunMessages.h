@@ -10,7 +10,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+struct TPartsVerdict;
 
 // A message for the user: which kind of box, and its text.
 struct TUserMessage {
@@ -34,6 +37,25 @@ TUserMessage RunResultMessage(TRunKind Kind, TRunResult Result);
 // The error shown when a run of Kind raised, before the error's own text ("… прервано").
 TUserMessage RunInterruptedMessage(TRunKind Kind);
 
+// What the progress display says while a project's parts are checked ("Проверка частей").
+std::string PartsCheckLabel();
+// The warning shown when the user stopped a check of the parts.
+TUserMessage PartsCheckStoppedMessage();
+// The box that sums up a check of the parts PartNames (full paths) as Verdict found them:
+// what is sound, damaged, missing or found under another name, and what to do: join; join, which
+// rebuilds the rebuildable parts; or copy the named parts again (with how many recovery files it
+// would have taken, when the project has some). Information when every part is sound, a warning
+// when the join can go ahead all the same or the parts could not be checked, an error else.
+TUserMessage PartsCheckMessage(const TPartsVerdict& Verdict, const TFileNameList& PartNames);
+// The one box for a check of the parts that Error stopped: "Проверка частей прервана" with the
+// reason and advice (WithFailureReason).
+TUserMessage PartsCheckFailedMessage(const std::exception& Error);
+// The lines a join adds to its result (TRunDone::Notes): each part it took from another name
+// (Found: listed path, where it was found), then the parts it rebuilt from the recovery data
+// (Rebuilt, full paths); none when there are none.
+std::vector<std::string>
+RepairedPartsNotes(const TFileNameList& Rebuilt,
+                   const std::vector<std::pair<std::string, std::string>>& Found);
 // Where the result of a run that finished went, for its message.
 struct TRunDone {
     std::string Folder;             // the folder the project or the joined file is in

@@ -1,5 +1,6 @@
 #include "Remembered.h"
 
+#include "RecoveryLayout.h"
 #include "Text.h"
 
 #include <QSettings>
@@ -8,6 +9,7 @@
 namespace {
 
 const QString RecentProjectsKey = QStringLiteral("RecentProjects");
+const QString RecoveryCountKey = QStringLiteral("Slicer/RecoveryCount");
 
 QString FolderKey(const std::string& Key) {
     return QStringLiteral("Folders/") + ToQt(Key);
@@ -37,4 +39,14 @@ void AddRecentProject(const std::string& Project) {
     projects.removeAll(ToQt(Project));
     projects.prepend(ToQt(Project));
     settings.setValue(RecentProjectsKey, projects.mid(0, RecentProjectsCount));
+}
+
+int RememberedRecoveryCount() {
+    bool number = false;
+    const int count = QSettings().value(RecoveryCountKey).toInt(&number);
+    return number && count >= 0 && count <= MaxRecoveryCount ? count : 0;
+}
+
+void RememberRecoveryCount(int Count) {
+    QSettings().setValue(RecoveryCountKey, Count);
 }

@@ -8,6 +8,7 @@
 #include "ProcessStateFrm.h"
 #include "ProjectConstants.h"
 #include "ProjectFile.h"
+#include "Remembered.h"
 #include "RunMessages.h"
 #include "SliceRun.h"
 #include "SlicerHelpFrm.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QSpinBox>
 
 TFSlicerForm* FSlicerForm = nullptr;
 
@@ -73,11 +75,15 @@ TFSlicerForm::TFSlicerForm(QWidget* Owner)
             ReportingErrors(this, &TFSlicerForm::BtnHelpClick));
     connect(FUi->BtnSliceFile, &QPushButton::clicked, this,
             ReportingErrors(this, &TFSlicerForm::BtnSliceFileClick));
+    connect(FUi->SpinBoxRecovery, &QSpinBox::valueChanged, this,
+            ReportingErrors(this, &TFSlicerForm::SpinBoxRecoveryChange));
     connect(FUi->CmbBoxPartSize, &QComboBox::activated, this,
             ReportingErrors(this, &TFSlicerForm::CmbBoxPartSizeActivated));
     OnReturnKey(FUi->CmbBoxPartSize->lineEdit(), [this] { CmbBoxPartSizeReturnPressed(); });
     connect(FUi->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     AcceptFileDrops(this, {}, [this](const std::string& FileName) { ChooseSource(FileName); });
+    FUi->SpinBoxRecovery->setValue(RememberedRecoveryCount());
+    FSlicer->SetRecoveryCount(FUi->SpinBoxRecovery->value());
 }
 
 TFSlicerForm::~TFSlicerForm() {
@@ -148,6 +154,12 @@ void TFSlicerForm::FitPartsInto(std::int64_t Limit, const std::string& What) {
 void TFSlicerForm::TrackBarFPartsChange() {
     FSlicer->SetPartsCount(FUi->TrackBarFParts->value());
     ShowPartsCount();
+}
+
+// The count holds for every slice of this dialog and is the next dialog's first choice.
+void TFSlicerForm::SpinBoxRecoveryChange() {
+    FSlicer->SetRecoveryCount(FUi->SpinBoxRecovery->value());
+    RememberRecoveryCount(FUi->SpinBoxRecovery->value());
 }
 
 void TFSlicerForm::BtnBrowsePFNameClick() {

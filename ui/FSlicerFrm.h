@@ -1,6 +1,6 @@
 #pragma once
-// The slicer dialog: choose a source, the number of parts and the project file, then cut the
-// source into a project under the progress window. Closes after every run.
+// The slicer dialog: choose a source, the number of parts and of recovery files and the project
+// file, then cut the source into a project under the progress window. Closes after every run.
 
 #include "FileDialogs.h"
 #include "FileSlicer.h"
@@ -27,6 +27,7 @@ public:
 private:
     void BtnBrowseFileClick();
     void TrackBarFPartsChange();
+    void SpinBoxRecoveryChange();
     void BtnBrowsePFNameClick();
     void BtnHelpClick();
     void BtnSliceFileClick();

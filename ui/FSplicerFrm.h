@@ -1,10 +1,13 @@
 #pragma once
-// The splicer dialog: choose a project, see which parts were found, choose the output
-// directory, then rebuild the original under the progress window. Closes after every run,
-// except one stopped by a damaged part: it stays open with that part crossed in the list.
+// The splicer dialog: choose a project, see which parts were found, check them, choose the
+// output directory, then rebuild the original under the progress window, rebuilding lost or
+// damaged parts from the recovery data on the way. Closes after every run, except one stopped
+// by a damaged part: it stays open with that part crossed in the list.
 
 #include "FileDialogs.h"
 #include "FileSplicer.h"
+#include "PartsVerdict.h"
+#include "ProcessStateFrm.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -15,6 +18,9 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class TFSplicerForm;
@@ -35,16 +41,36 @@ private:
     void BtnBrowseDirClick();
     void BtnHelpClick();
     void BtnSpliceFileClick();
+    void BtnCheckPartsClick();
 
+    // What a join found and did beyond copying the parts: filled on the run's thread, read
+    // on this one once the run has ended.
+    struct TJoinOutcome {
+        bool Done = false;
+        std::optional<TPartsVerdict> Verdict; // of a repairing join, from its map of the damage
+        TFileNameList Rebuilt;                // the parts it rebuilt
+        std::vector<std::pair<std::string, std::string>> Found; // part, where it was found
+    };
+    TRunResult JoinParts(const TRunProgress& OnProgress, std::stop_token Stop, bool Repairing,
+                         TJoinOutcome& Outcome);
+    TRunResult JoinRepairingParts(const TRunProgress& OnProgress, const std::stop_token& Stop,
+                                  TJoinOutcome& Outcome);
+    void ShowJoinMarks(const TJoinOutcome& Outcome);
+
+    TProject LoadedProject() const;
     void ShowProject();
+    void ShowMarks();
+    QString SoundText() const;
+    QString MarkText(const TPartVerdict& Part) const;
 
     std::unique_ptr<Ui::TFSplicerForm> FUi;
     std::unique_ptr<TFileSplicer> FSplicer = std::make_unique<TFileSplicer>();
     TOpenDialog OpenDlgPFName;
-    // The part the last run found damaged, as the list shows it; the splicer's own changes on
-    // the run's thread.
-    std::optional<std::size_t> FDamagedPart;
-    std::array<QPixmap, 3> ImgListLstBox; // 0: empty box, 1: ticked box, 2: crossed box
+    // The mark of every part as the list shows it: from loading, the last check or the last
+    // join; changed on this thread only, while runs work on copies.
+    TPartsVerdict FVerdict;
+    // 0: empty box, 1: ticked box, 2: crossed box, 3: box with the rebuild arrow
+    std::array<QPixmap, 4> ImgListLstBox;
 };
 
 extern TFSplicerForm* FSplicerForm;
@@ -53,6 +79,8 @@ extern TFSplicerForm* FSplicerForm;
 QPixmap MakeBoxGlyph(bool Ticked);
 // The same box with a red cross: the glyph of a part found damaged.
 QPixmap MakeCrossedBoxGlyph();
+// The same box with a blue circular arrow: the glyph of a part the join will rebuild.
+QPixmap MakeRebuildBoxGlyph();
 
 // A part's name as the list shows it in Width pixels: whole when it fits, else its
 // "(part N of M )" ending kept whole and the name before it elided in the middle (the whole

@@ -130,7 +130,11 @@ void TProcessStateForm::ShowProgress(int Percent) {
 }
 
 void TProcessStateForm::StartRun(TRunKind Kind) {
-    Label1->setText(ToQt(RunLabel(Kind)));
+    StartRun(RunLabel(Kind));
+}
+
+void TProcessStateForm::StartRun(const std::string& Label) {
+    Label1->setText(ToQt(Label));
     LblFileName->clear();
     LblProgress->clear();
     FStarted = Now();
@@ -245,11 +249,18 @@ struct TRunEnd {
     bool StoppedByUser = false;
 };
 
-// Runs Run on a worker under the progress window and returns how it ended; the progress
-// window released and Dialog enabled on every path. Unattended is set when the run took
-// NotifyAfter or longer and none of the program's windows was active at its end.
-TRunEnd RunUnderProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
-                               const std::function<TRunDone()>& Done, bool& Unattended) {
+// How a run of some kind ended: Ended gives it from the run's result, Failed from the error
+// the run raised.
+struct TRunEnding {
+    std::function<TRunEnd(TRunResult)> Ended;
+    std::function<TUserMessage(const std::exception&)> Failed;
+};
+
+// Runs Run on a worker under the progress window labelled Label and returns how it ended; the
+// progress window released and Dialog enabled on every path. Unattended is set when the run
+// took NotifyAfter or longer and none of the program's windows was active at its end.
+TRunEnd RunUnderProgressWindow(QDialog* Dialog, const std::string& Label, const TWorkerRun& Run,
+                               const TRunEnding& Ending, bool& Unattended) {
     const auto release = qScopeGuard([Dialog] {
         if (ProcessStateForm)
             ProcessStateForm->Release();
@@ -261,7 +272,7 @@ TRunEnd RunUnderProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun&
     // A window owned by a disabled widget is disabled with it; the progress window must
     // stay usable, it is the only way to stop the run.
     ProcessStateForm->setEnabled(true);
-    ProcessStateForm->StartRun(Kind);
+    ProcessStateForm->StartRun(Label);
     CenterOn(ProcessStateForm, Dialog);
     ProcessStateForm->show();
     CenterOn(ProcessStateForm, Dialog); // again, now that its frame is known
@@ -275,15 +286,10 @@ TRunEnd RunUnderProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun&
                            std::move(Stop));
             },
             ProcessStateForm->StopSource());
+        end = Ending.Ended(result);
         end.StoppedByUser = result == TRunResult::Cancelled;
-        if (result == TRunResult::Done) {
-            end.Done = Done();
-            end.Message = RunDoneMessage(Kind, *end.Done);
-        } else {
-            end.Message = RunResultMessage(Kind, result);
-        }
     } catch (const std::exception& error) {
-        end.Message = RunFailedMessage(Kind, error);
+        end.Message = Ending.Failed(error);
     }
     relay.ShowLatest();
     Unattended = Now() - started >= NotifyAfter && !QApplication::activeWindow();
@@ -312,15 +318,18 @@ void ShowRunEnd(const TRunEnd& End) {
 
 } // namespace
 
-void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
-                           const std::function<TRunDone()>& Done) {
+namespace {
+
+// Runs Run under the progress window as RunWithProgressWindow does, its end told by Ending.
+void RunReportingItsEnd(QDialog* Dialog, const std::string& Label, const TWorkerRun& Run,
+                        const TRunEnding& Ending) {
     if (!ProcessStateForm)
         ProcessStateForm = new TProcessStateForm(Dialog); // owned by Dialog
     TCloseStopsRun closeStopsRun(ProcessStateForm->StopSource());
     Dialog->installEventFilter(&closeStopsRun);
     const auto unfilter = qScopeGuard([&] { Dialog->removeEventFilter(&closeStopsRun); });
     bool unattended = false;
-    const TRunEnd end = RunUnderProgressWindow(Dialog, Kind, Run, Done, unattended);
+    const TRunEnd end = RunUnderProgressWindow(Dialog, Label, Run, Ending, unattended);
     if (unattended && !end.StoppedByUser)
         NotifyRunEnd(end.Message);
     ShowRunEnd(end);
@@ -328,6 +337,36 @@ void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run
         Dialog->removeEventFilter(&closeStopsRun);
         Dialog->close();
     }
+}
+
+} // namespace
+
+void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
+                           const std::function<TRunDone()>& Done) {
+    RunReportingItsEnd(Dialog, RunLabel(Kind), Run,
+                       {[Kind, &Done](TRunResult Result) {
+                            TRunEnd end;
+                            if (Result == TRunResult::Done) {
+                                end.Done = Done();
+                                end.Message = RunDoneMessage(Kind, *end.Done);
+                            } else {
+                                end.Message = RunResultMessage(Kind, Result);
+                            }
+                            return end;
+                        },
+                        [Kind](const std::exception& Error) {
+                            return RunFailedMessage(Kind, Error);
+                        }});
+}
+
+void RunCheckWithProgressWindow(QDialog* Dialog, const std::string& Label, const TWorkerRun& Run,
+                                const std::function<TUserMessage(TRunResult)>& Outcome,
+                                const std::function<TUserMessage(const std::exception&)>& Failed) {
+    RunReportingItsEnd(Dialog, Label, Run,
+                       {[&Outcome](TRunResult Result) {
+                            return TRunEnd{Outcome(Result), {}};
+                        },
+                        Failed});
 }
 
 TRunClock SetRunClock(TRunClock Clock_) {

@@ -57,6 +57,8 @@ public:
     void ShowProgress(int Percent);
     // Starts showing a run of Kind: its label, and its speed measured from now on.
     void StartRun(TRunKind Kind);
+    // The same for a run labelled Label.
+    void StartRun(const std::string& Label);
     // Shows Report: the bar, and beneath it the name of the file being written, the
     // percentage, the bytes done of the total, and the speed and time left once they can be
     // told (TTransferRate).
@@ -124,6 +126,13 @@ private:
 // otherwise it stays open with its choices.
 void RunWithProgressWindow(QDialog* Dialog, TRunKind Kind, const TWorkerRun& Run,
                            const std::function<TRunDone()>& Done);
+// RunWithProgressWindow for a run that only reads (a check) and leaves Dialog open: the progress
+// window says Label; the one box at the end is Outcome's for the run's result (Outcome runs on
+// this thread and may update Dialog first), or Failed's for the error Run raised. Dialog closes
+// only when it was asked to close during the run.
+void RunCheckWithProgressWindow(QDialog* Dialog, const std::string& Label, const TWorkerRun& Run,
+                                const std::function<TUserMessage(TRunResult)>& Outcome,
+                                const std::function<TUserMessage(const std::exception&)>& Failed);
 
 // The shortest run whose end is told by a desktop notification.
 constexpr std::chrono::seconds NotifyAfter{5};

@@ -43,22 +43,16 @@ const QStringList SlicerCaptions = {"Разделяемый файл",
                                     "Количество частей",
                                     "Размер части",
                                     "Изменение количества частей",
+                                    "Части восстановления",
                                     "Файл проекта",
                                     "Имя файла проекта",
                                     "Справка",
                                     "Разделить файл",
                                     "Отмена"};
-const QStringList SplicerCaptions = {"Файл проекта",
-                                     "Выберите файл проекта",
-                                     "Обзор...",
-                                     "Файлы проекта",
-                                     "Склеиваемый файл",
-                                     "Имя файла",
-                                     "Директория",
-                                     "Размер файла",
-                                     "Справка",
-                                     "Склеить файл",
-                                     "Отмена"};
+const QStringList SplicerCaptions = {"Файл проекта",  "Выберите файл проекта", "Обзор...",
+                                     "Файлы проекта", "Склеиваемый файл",      "Имя файла",
+                                     "Директория",    "Размер файла",          "Справка",
+                                     "Проверить",     "Склеить файл",          "Отмена"};
 
 // The button of a run's success box, which both texts may name.
 const QStringList ResultBoxCaptions = {"Открыть папку"};
@@ -100,7 +94,9 @@ TEST_P(HelpFormTest, HasTheSharedLayout) {
         << "lines wrap, nothing to scroll sideways";
     EXPECT_EQ(Memo->font().family(), "Arial");
     EXPECT_EQ(Memo->font().pixelSize(), 15);
-    EXPECT_EQ(PaintedColor(*Memo->viewport(), {400, 280}), QColor(0xD4D4D4));
+    // In the text's right margin, where no letter is drawn.
+    EXPECT_EQ(PaintedColor(*Memo->viewport(), {Memo->viewport()->width() - 2, 280}),
+              QColor(0xD4D4D4));
 
     auto* Close = Child<QPushButton>(*Form, "BtnClose");
     ASSERT_NE(Close, nullptr);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the real program on a virtual X screen with a window
 # manager: the main window, the slicer dialog after choosing a 3540 KB file and three parts,
-# the same dialog with the part-size drop-down of media open, and the progress window of that
+# the same dialog with the part-size drop-down of media open, the progress window of that
 # slice, held half-way by the fault library (tests/support/FaultShim.cpp, loaded with
-# LD_PRELOAD), which lets the worker's writes through one at a time as the script says.
+# LD_PRELOAD), which lets the worker's writes through one at a time as the script says, and the
+# splicer dialog after a check of a spoilt project with recovery files.
 # Installs what it lacks (ImageMagick's import, the openbox window manager).
 #
 # Usage: tests/smoke/screenshots.sh [PATH/TO/fileslicer [OUTPUT_DIR]]
@@ -42,6 +43,17 @@ slider_handle=($((16 + 8 + 8)) $((176 + 106 + 41 / 2)))
 # CmbBoxPartSize 168,48,225,24 in GrBoxOptions: its arrow at the right end.
 medium_arrow=($((16 + 168 + 225 - 10)) $((176 + 48 + 24 / 2)))
 slice_file_button=($((224 + 135 / 2)) $((472 + 25 / 2))) # BtnSliceFile 224,472,135,25
+
+# Splicer dialog controls, client coordinates: BtnCheckParts 104,512,107,25; BtnCancel
+# 392,512,135,25.
+splicer_title='Склейщик файлов'
+check_button=($((104 + 107 / 2)) $((512 + 25 / 2)))
+splicer_cancel_button=($((392 + 135 / 2)) $((512 + 25 / 2)))
+
+# The command-line program beside the window program (a build tree or an installed one).
+cli=$(dirname "$program")/cli/fileslicer-cli
+[ -x "$cli" ] || cli=$(dirname "$program")/fileslicer-cli
+[ -x "$cli" ] || cli=$(command -v fileslicer-cli) || fs_fail "no fileslicer-cli beside $program"
 
 # The frame the window manager put around WINDOW (the window itself when there is none).
 frame_of() {
@@ -142,6 +154,23 @@ rm -rf "$demo"
 xsession_remove+=("$demo")
 mkdir -p "$demo/Документы"
 head -c $((3540 * 1024)) /dev/urandom >"$demo/Документы/Documents.zip"
+# A project of five parts of 3 MiB (three rows of 1 MiB blocks) with two recovery files,
+# spoilt so that the check shows every mark: parts 2 and 3 damaged in the first row (with
+# the missing part 5 that row has three bad blocks, one more than the recovery files mend),
+# part 4 damaged in the last row only (rebuildable), part 1 sound.
+mkdir -p "$demo/Архив"
+head -c $((15 * 1024 * 1024)) /dev/urandom >"$demo/Архив/Archive.tar"
+"$cli" slice "$demo/Архив/Archive.tar" -n 5 -r 2 >/dev/null
+rm "$demo/Архив/Archive.tar"
+spoil() { # spoil PART OFFSET
+    printf 'spoilt' | dd of="$demo/Архив/ArchiveTar(part $1 of 5 ).spt" bs=1 seek="$2" \
+        conv=notrunc status=none
+}
+spoil 2 100
+spoil 3 100
+spoil 4 $((2 * 1024 * 1024 + 100))
+rm "$demo/Архив/ArchiveTar(part 5 of 5 ).spt"
+
 cd "$demo/Документы" # the file dialog opens in the current directory
 
 # Writes are held only while this FIFO stands; it is made just before the slice.
@@ -187,6 +216,34 @@ exec 7>&-
 fs_wait_window 'Сообщение' # the success box
 xdotool key Return          # OK, its default
 fs_wait_gone "$slicer_title"
+
 fs_click "$main" "${exit_button[@]}"
+fs_wait_exit
+[ "$fs_status" -eq 0 ] || fs_fail "the program ended with status $fs_status"
+
+# The program again with the spoilt project as its argument: the splicer dialog opens with it
+# loaded, after the box naming the missing part.
+env QT_QPA_PLATFORM=xcb LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 "$program" "$demo/Архив/ArchiveTar.spr" \
+    >"$xsession_tmp/program.log" 2>&1 &
+fs_pid=$!
+fs_wait_window Ошибка
+wait_active is "$fs_window"
+xdotool key Return
+fs_wait_gone Ошибка
+fs_wait_window "$splicer_title"
+splicer=$fs_window
+wait_active is "$splicer"
+fs_click "$splicer" "${check_button[@]}"
+fs_wait_window Ошибка # the check's summary: what to do
+wait_active is "$fs_window"
+shoot "$fs_window" splicer-check
+xdotool key Return
+fs_wait_gone Ошибка
+wait_active is "$splicer"
+shoot "$splicer" splicer-marks
+fs_click "$splicer" "${splicer_cancel_button[@]}"
+fs_wait_gone "$splicer_title"
+fs_wait_window "$main_title"
+fs_click "$fs_window" "${exit_button[@]}"
 fs_wait_exit
 [ "$fs_status" -eq 0 ] || fs_fail "the program ended with status $fs_status"

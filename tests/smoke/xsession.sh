@@ -85,6 +85,10 @@ xsession_start() {
     export DISPLAY=":$display"
     mkdir -m 700 "$xsession_tmp/runtime"
     export XDG_RUNTIME_DIR="$xsession_tmp/runtime"
+    # What the program remembers (folders, recent projects, the recovery-file count) stays in
+    # the session: the user's own settings neither steer a script nor are changed by it.
+    mkdir -m 700 "$xsession_tmp/config"
+    export XDG_CONFIG_HOME="$xsession_tmp/config"
     unset WAYLAND_DISPLAY
 }
 

@@ -9,6 +9,7 @@
 #include "OpenFiles.h"
 #include "ProcessStateFrm.h"
 #include "ProjectFile.h"
+#include "Remembered.h"
 #include "Text.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -208,6 +210,36 @@ TEST_F(FSlicerFormTest, FinishedRunReportsSuccessWithTheFolderAndCloses) {
     FlushEvents();
     EXPECT_EQ(ProcessStateForm, nullptr);
 }
+
+// The recovery-parts box sets how many recovery files the slice writes beside the parts (none
+// for 0); the next dialog starts with the count chosen last.
+class FSlicerRecoveryTest : public FSlicerFormTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FSlicerRecoveryTest, WritesThatManyRecoveryFilesAndRemembersTheCount) {
+    const int count = GetParam();
+    const auto forget = qScopeGuard([] { RememberRecoveryCount(0); });
+    QSpinBox* spin = Control<QSpinBox>(FForm.get(), "SpinBoxRecovery");
+    EXPECT_EQ(spin->value(), 0);
+    EXPECT_EQ(spin->maximum(), 8);
+    EXPECT_FALSE(spin->isEnabled()) << "enabled with the other parameters";
+    ChooseSource(WriteFile("data.bin", Pattern(30000)));
+    Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
+    spin->setValue(count);
+    Click(FForm.get(), "BtnSliceFile");
+
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    EXPECT_EQ(User.Boxes[0].Caption, "Сообщение") << User.Boxes[0].Text;
+    std::vector<std::string> expected{"data.bin", "dataBin(part 1 of 3 ).spt",
+                                      "dataBin(part 2 of 3 ).spt", "dataBin(part 3 of 3 ).spt",
+                                      "dataBin.spr"};
+    for (int n = 1; n <= count; ++n)
+        expected.push_back("dataBin.spr.rec" + std::to_string(n));
+    expected.push_back("dataBin.spr.sha256");
+    EXPECT_EQ(Dir.Entries(), expected);
+    EXPECT_EQ(TFSlicerForm(nullptr).findChild<QSpinBox*>("SpinBoxRecovery")->value(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, FSlicerRecoveryTest, ::testing::Values(0, 3));
 
 // An old project under the chosen name, and its one part.
 void WriteOldProject(const std::string& Project, const std::string& Part) {

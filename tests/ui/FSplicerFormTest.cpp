@@ -152,22 +152,34 @@ TEST(BoxGlyphTest, IsAnElevenPixelBoxWithGreyBorderAndOptionalCheckMark) {
     EXPECT_EQ(ticked.pixel(4, 8), qRgb(0, 0, 0)); // its foot
 }
 
-TEST(BoxGlyphTest, TheCrossedBoxIsTheSameBoxWithARedCross) {
-    const QImage crossed = MakeCrossedBoxGlyph().toImage();
+// How many pixels of Glyph are in Colour; every other pixel must be that of the empty box.
+int MarkPixels(const QImage& Glyph, QRgb Colour) {
     const QImage empty = MakeBoxGlyph(false).toImage();
-    ASSERT_EQ(crossed.size(), QSize(11, 11));
-    int red = 0;
+    EXPECT_EQ(Glyph.size(), QSize(11, 11));
+    int count = 0;
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 11; ++x) {
-            if (crossed.pixel(x, y) == qRgb(208, 0, 0))
-                ++red;
+            if (Glyph.pixel(x, y) == Colour)
+                ++count;
             else
-                EXPECT_EQ(crossed.pixel(x, y), empty.pixel(x, y)) << x << "," << y;
+                EXPECT_EQ(Glyph.pixel(x, y), empty.pixel(x, y)) << x << "," << y;
         }
-    EXPECT_EQ(red, 23);
+    return count;
+}
+
+TEST(BoxGlyphTest, TheCrossedBoxIsTheSameBoxWithARedCross) {
+    const QImage crossed = MakeCrossedBoxGlyph().toImage();
+    EXPECT_EQ(MarkPixels(crossed, qRgb(208, 0, 0)), 23);
     for (const QPoint corner : {QPoint(2, 2), QPoint(8, 2), QPoint(2, 8), QPoint(8, 8)})
         EXPECT_EQ(crossed.pixel(corner), qRgb(208, 0, 0));
     EXPECT_EQ(crossed.pixel(5, 5), qRgb(208, 0, 0));
+}
+
+TEST(BoxGlyphTest, TheRebuildBoxIsTheSameBoxWithABlueArrow) {
+    const QImage rebuild = MakeRebuildBoxGlyph().toImage();
+    EXPECT_EQ(MarkPixels(rebuild, qRgb(0, 84, 204)), 19);
+    EXPECT_EQ(rebuild.pixel(8, 4), qRgb(0, 84, 204));    // the arrow's head
+    EXPECT_EQ(rebuild.pixel(8, 6), qRgb(255, 255, 255)); // the gap it points into
 }
 
 TEST_F(FSplicerFormTest, ListDrawsTheTickedGlyphForFoundPartsAndTheSelection) {

@@ -243,9 +243,10 @@ TEST_F(SplicerListTest, ShowsTheWholePartNameAsTooltip) {
     ASSERT_EQ(list->count(), 2);
     const QFontMetrics metrics(list->font());
     EXPECT_GT(metrics.horizontalAdvance(ToQt(part2)), list->viewport()->width());
-    // The whole name, in lines that fit on the screen.
+    // The whole name, then the part's state, in lines that fit on the screen.
     const QString tip = list->item(1)->toolTip();
-    EXPECT_EQ(QString(tip).remove('\n'), ToQt(part2));
+    EXPECT_EQ(QString(tip).remove('\n'), ToQt(part2) + QStringLiteral("на месте"));
+    EXPECT_TRUE(tip.endsWith(QStringLiteral("\nна месте")));
     const QFontMetrics tipMetrics(QToolTip::font());
     for (const QString& line : tip.split('\n'))
         EXPECT_LT(tipMetrics.horizontalAdvance(line), form.screen()->availableGeometry().width());
