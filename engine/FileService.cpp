@@ -1,5 +1,6 @@
 #include "FileService.h"
 
+#include "BackgroundSync.h"
 #include "Errors.h"
 
 #include <algorithm>
@@ -221,7 +222,9 @@ TBlockFile::TBlockFile(TBlockFile&& Other) noexcept
     , FWritten(Other.FWritten)
     , FWritebackFrom(Other.FWritebackFrom)
     , FWrittenBack(Other.FWrittenBack)
-    , FWriteBackError(Other.FWriteBackError) {}
+    , FWriteBackError(Other.FWriteBackError)
+    , FBackground(Other.FBackground)
+    , FBackgroundOutput(Other.FBackgroundOutput) {}
 
 TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
     if (this != &Other) {
@@ -238,6 +241,8 @@ TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
         FWritebackFrom = Other.FWritebackFrom;
         FWrittenBack = Other.FWrittenBack;
         FWriteBackError = Other.FWriteBackError;
+        FBackground = Other.FBackground;
+        FBackgroundOutput = Other.FBackgroundOutput;
     }
     return *this;
 }
@@ -345,7 +350,38 @@ void TBlockFile::WriteDirect(const char* Buffer, std::size_t Count) {
 
 void TBlockFile::Appended(std::size_t Count) {
     FWritten += static_cast<std::int64_t>(Count);
-    StartWriteback();
+    if (FBackground)
+        FBackground->Written(FBackgroundOutput, static_cast<std::int64_t>(Count));
+    else
+        StartWriteback();
+}
+
+void TBlockFile::WriteAt(const char* Buffer, std::size_t Count, std::int64_t Offset) {
+    if (FFd < 0 || !FWriting || !FBackground)
+        throw EInOutError(FPath, EBADF);
+    for (std::size_t done = 0; done < Count;) {
+        const ssize_t n =
+            ::pwrite(FFd, Buffer + done, Count - done, Offset + static_cast<std::int64_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EInOutError(FPath, n < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(n);
+    }
+    FBackground->Written(FBackgroundOutput, static_cast<std::int64_t>(Count));
+}
+
+void TBlockFile::SyncInBackground(TBackgroundSync& Sync) {
+    if (FFd < 0 || !FWriting)
+        throw EInOutError(FPath, EBADF);
+    FBackground = &Sync;
+    FBackgroundOutput = Sync.Add(FFd, FPath);
+}
+
+void TBlockFile::WritesDone() {
+    Flush();
+    if (FBackground)
+        FBackground->Completed(FBackgroundOutput);
 }
 
 void TBlockFile::Put(const char* Data, std::size_t Count) {

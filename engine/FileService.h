@@ -65,6 +65,8 @@ void SetDiskBufferSize(std::size_t Size);
 // A file read or written in blocks of any size through one disk buffer, so that many small
 // requests cost no more system calls than a few large ones. Closing flushes; the destructor
 // closes without raising (callers that need to know close explicitly).
+class TBackgroundSync;
+
 class TBlockFile {
 public:
     // Opens an existing regular file for reading only (symbolic links followed). A FIFO,
@@ -94,6 +96,16 @@ public:
     // Tells a writer that Count bytes went out through Handle() (copy_file_range), so that
     // they are sent to the disk with the rest (see Sync).
     void Appended(std::size_t Count);
+    // Writes all Count bytes of Buffer at Offset, past the file's own buffer and whatever offset
+    // the writer stands at, which stays; raises on failure. Several threads may write
+    // different ranges at once; only with a background syncer (SyncInBackground).
+    void WriteAt(const char* Buffer, std::size_t Count, std::int64_t Offset);
+    // From now on the writer sends its bytes to the disk through Sync's thread instead of
+    // pacing its writes by the disk's: writing never waits for the disk. Sync must outlive
+    // the writer's writes.
+    void SyncInBackground(TBackgroundSync& Sync);
+    // The writer has written its whole file: its background syncer forces it to the disk now.
+    void WritesDone();
     // True when no byte is left to read.
     bool AtEnd();
     // Flushes what is written and forces it to the disk; raises on failure, also for a write
@@ -134,4 +146,6 @@ private:
     std::int64_t FWritebackFrom = 0; // writing: the first byte not yet sent to the disk
     std::int64_t FWrittenBack = 0;   // writing: the bytes known to be on the disk
     int FWriteBackError = 0;         // writing: the first error the writes to the disk met
+    TBackgroundSync* FBackground = nullptr;
+    int FBackgroundOutput = -1; // this file's number with FBackground
 };

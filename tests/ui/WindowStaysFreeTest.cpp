@@ -1,12 +1,14 @@
 // The window thread while a run's disk work is held: the fault library, loaded into this
 // program with LD_PRELOAD, holds the run's fdatasync, write or kernel copy until the test
 // writes a byte to a FIFO. Meanwhile the window must go on ticking, painting and taking
-// Cancel, and the run must stop as soon as its call returns, leaving nothing.
+// Cancel, and the run must stop as soon as its calls return (one in hand per lane at most,
+// PartLanes.h), leaving nothing.
 
 #include "UiTestSupport.h"
 
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
+#include "PartLanes.h"
 #include "ProcessStateFrm.h"
 #include "Text.h"
 
@@ -156,7 +158,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
     // Runs inside the click's run, on the window thread.
     QTimer::singleShot(0, &watchdogs, [&] {
         const auto release = qScopeGuard([&] {
-            held.Release(1);
+            held.Release(LaneCount());
             released = true;
             // If the run goes on to another held call, it is let go and the test fails.
             QTimer::singleShot(60000, &watchdogs, [&] {
@@ -165,7 +167,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
                 held.Release(1000);
             });
         });
-        ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Holds() == 1; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Holds() >= 1; }, 60000));
         ASSERT_NE(ProcessStateForm, nullptr);
         EXPECT_TRUE(ProcessStateForm->isVisible());
         EXPECT_FALSE(FForm->isEnabled());
@@ -183,7 +185,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
         EXPECT_LT(answered.elapsed(), 100) << "Cancel answered at once";
         EXPECT_TRUE(ProcessStateForm->StopRequested());
         EXPECT_TRUE(ProcessStateForm->isVisible());
-        EXPECT_EQ(held.Holds(), 1) << "the call is still held";
+        EXPECT_LE(held.Holds(), LaneCount()) << "the calls are still held";
     });
     StartRun();
 
@@ -192,7 +194,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
                                           : "Разделение файла прервано пользователем";
     EXPECT_EQ(User.Boxes, std::vector{Box(stopped, TMessageKind::Warning)});
     EXPECT_EQ(Dir.Entries(GetParam().Join ? "p" : ""), before) << "nothing of the run is left";
-    EXPECT_EQ(held.Holds(), 1) << "no call after the stop";
+    EXPECT_LE(held.Holds(), LaneCount()) << "no call after the stop but those in hand";
     EXPECT_FALSE(FForm->isVisible());
     FlushEvents();
     EXPECT_EQ(ProcessStateForm, nullptr);
