@@ -13,15 +13,15 @@
 
 namespace {
 
-// The check reads in larger blocks than the copy loops: nothing is written between them.
-constexpr std::size_t CheckBlockSize = 1 << 20;
 
 // The digest of the file Path, read in blocks; nothing when the run is to stop first.
 std::optional<std::string> Digest(const std::string& Path, TLaneProgress& Progress) {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(CheckBlockSize);
+    // Every lane reads in a disk buffer's blocks, straight past the file's own buffer.
+    const std::size_t size = DiskBufferSize();
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     TBlockFile file = TBlockFile::OpenRead(Path);
     TSha256 hash;
-    while (const std::size_t n = file.Read(buffer.get(), CheckBlockSize))
+    while (const std::size_t n = file.ReadDirect(buffer.get(), size))
         if (hash.Update(buffer.get(), n); !Progress.Advance(static_cast<std::int64_t>(n)))
             return std::nullopt;
     file.Close();
