@@ -2,12 +2,15 @@
 
 #include "Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-TBackgroundSync::TBackgroundSync()
-    : FThread([this] { Run(); }) {}
+TBackgroundSync::TBackgroundSync() {
+    for (int i = 0; i < Threads; ++i)
+        FThreads.emplace_back([this] { Run(); });
+}
 
 TBackgroundSync::~TBackgroundSync() {
     {
@@ -16,7 +19,8 @@ TBackgroundSync::~TBackgroundSync() {
         FJobs.clear();
     }
     FChanged.notify_all();
-    FThread.join();
+    for (std::thread& thread : FThreads)
+        thread.join();
 }
 
 int TBackgroundSync::Add(int Fd, std::string Path) {
@@ -65,7 +69,7 @@ bool TBackgroundSync::Wait(std::stop_token Stop) {
             FJobs.push_back(TJob{static_cast<int>(i), true});
         }
     FChanged.notify_all();
-    if (!FChanged.wait(lock, Stop, [this] { return FJobs.empty() && !FBusy; }))
+    if (!FChanged.wait(lock, Stop, [this] { return FJobs.empty() && FBusy == 0; }))
         return false;
     if (FFailure)
         std::rethrow_exception(FFailure);
@@ -77,6 +81,12 @@ bool TBackgroundSync::Failed() const {
     return FFailure != nullptr;
 }
 
+bool TBackgroundSync::OnDisk(int Output) const {
+    std::lock_guard lock(FMutex);
+    const TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
+    return !FFailure && output.Synced == output.Written;
+}
+
 void TBackgroundSync::Run() {
     std::unique_lock lock(FMutex);
     for (;;) {
@@ -86,37 +96,42 @@ void TBackgroundSync::Run() {
         const TJob job = FJobs.front();
         FJobs.pop_front();
         // An output's descriptor and path never change once added.
-        const TOutput& output = FOutputs[static_cast<std::size_t>(job.Output)];
+        TOutput& output = FOutputs[static_cast<std::size_t>(job.Output)];
         const int fd = output.Fd;
         const std::string& path = output.Path;
-        FBusy = true;
+        const std::int64_t covered = output.Written; // what a forcing begun now covers
+        ++FBusy;
         lock.unlock();
-        Do(job, fd, path);
+        const bool synced = Do(job, fd, path);
         lock.lock();
-        FBusy = false;
+        if (synced)
+            output.Synced = std::max(output.Synced, covered);
+        --FBusy;
         FChanged.notify_all();
     }
 }
 
-void TBackgroundSync::Do(const TJob& Job, int Fd, const std::string& Path) {
+bool TBackgroundSync::Do(const TJob& Job, int Fd, const std::string& Path) {
     if (Failed())
-        return; // the run fails anyway; the disk is spared the rest
+        return false; // the run fails anyway; the disk is spared the rest
     if (!Job.Force) {
         if (::sync_file_range(Fd, Job.From, Job.Count, SYNC_FILE_RANGE_WRITE) == 0)
-            return;
+            return false;
         const int error = errno;
         // Where the call is not supported the forcing alone sends the bytes to the disk.
         if (error != EINVAL && error != ENOSYS && error != ESPIPE && error != EOPNOTSUPP &&
             error != EINTR)
             Fail(Path, error);
-        return;
+        return false;
     }
     int result;
     do
         result = ::fdatasync(Fd);
     while (result != 0 && errno == EINTR);
-    if (result != 0)
-        Fail(Path, errno);
+    if (result == 0)
+        return true;
+    Fail(Path, errno);
+    return false;
 }
 
 void TBackgroundSync::Fail(const std::string& Path, int Error) {

@@ -3,8 +3,9 @@
 // never wait for the disk.
 //
 // The copying threads tell the syncer how many bytes they wrote to each output; the syncer's
-// thread starts the disk writes of every few megabytes at once and forces each output to the
-// disk (fdatasync) every SyncStep bytes and as soon as it is complete. When the copy is done,
+// threads start the disk writes of every few megabytes at once and force each output to the
+// disk (fdatasync) every SyncStep bytes and as soon as it is complete. Several threads force
+// several outputs at once, so that the file system can commit them together. When the copy is done,
 // Wait returns once every output is on the disk, so that the run's final flush before naming
 // the outputs finds little or nothing left to write. A failure of the disk is kept and raised by
 // Wait (naming the output); the system reports a write error to one caller only, and the
@@ -26,6 +27,7 @@ public:
     // their disk writes, and before it forces the output to the disk.
     static constexpr std::int64_t WritebackStep = 8 << 20;
     static constexpr std::int64_t SyncStep = 64 << 20;
+    static constexpr int Threads = 4;
 
     TBackgroundSync();
     // Drops what waits to be done, lets a call already made end, and joins the thread: after
@@ -48,6 +50,9 @@ public:
     bool Wait(std::stop_token Stop = {});
     // True once a disk write or a forcing failed: the run may stop early; Wait raises it.
     bool Failed() const;
+    // True when every byte reported written to Output has been forced to the disk since, and
+    // nothing failed: the output needs no further forcing.
+    bool OnDisk(int Output) const;
 
 private:
     struct TOutput {
@@ -56,6 +61,7 @@ private:
         std::int64_t Written = 0;   // bytes the writers reported
         std::int64_t Started = 0;   // bytes whose disk writes were asked for
         std::int64_t SyncAsked = 0; // bytes a queued or done fdatasync covers
+        std::int64_t Synced = 0;    // bytes a successful fdatasync covers
     };
     struct TJob {
         int Output = 0;
@@ -66,15 +72,16 @@ private:
 
     void Queue(TJob Job);
     void Run();
-    void Do(const TJob& Job, int Fd, const std::string& Path);
+    // Does Job; true when it was a forcing that succeeded.
+    bool Do(const TJob& Job, int Fd, const std::string& Path);
     void Fail(const std::string& Path, int Error);
 
     mutable std::mutex FMutex;
     std::condition_variable_any FChanged;
     std::deque<TOutput> FOutputs; // a deque: Add never moves an output another thread reads
     std::deque<TJob> FJobs;
-    bool FBusy = false; // the thread is in a call
+    int FBusy = 0; // threads in a call
     bool FStop = false;
     std::exception_ptr FFailure;
-    std::thread FThread; // last: started once everything above exists
+    std::vector<std::thread> FThreads; // last: started once everything above exists
 };

@@ -432,6 +432,9 @@ void TBlockFile::Sync() {
     if (FFd < 0 || !FWriting)
         throw EInOutError(FPath, EBADF);
     Flush();
+    // Forced already, after its last write, by the background syncer: nothing to wait for.
+    if (FBackground && FBackground->OnDisk(FBackgroundOutput))
+        return;
     const int error = DataSync(FFd);
     if (error)
         throw EInOutError(FPath, error);

@@ -1,11 +1,12 @@
 // The window thread while a run's disk work is held: the fault library, loaded into this
 // program with LD_PRELOAD, holds the run's fdatasync, write or kernel copy until the test
 // writes a byte to a FIFO. Meanwhile the window must go on ticking, painting and taking
-// Cancel, and the run must stop as soon as its calls return (one in hand per lane at most,
-// PartLanes.h), leaving nothing.
+// Cancel, and the run must stop as soon as its calls return (one in hand per lane and per
+// syncer thread at most: PartLanes.h, BackgroundSync.h), leaving nothing.
 
 #include "UiTestSupport.h"
 
+#include "BackgroundSync.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
 #include "PartLanes.h"
@@ -31,6 +32,11 @@
 #include <memory>
 
 namespace {
+
+// The most calls a run has in hand at once: one per lane, one per syncer thread.
+int CallsInHand() {
+    return LaneCount() + TBackgroundSync::Threads;
+}
 
 std::string Setting(const char* Name) {
     const char* value = std::getenv(Name);
@@ -158,7 +164,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
     // Runs inside the click's run, on the window thread.
     QTimer::singleShot(0, &watchdogs, [&] {
         const auto release = qScopeGuard([&] {
-            held.Release(LaneCount());
+            held.Release(CallsInHand());
             released = true;
             // If the run goes on to another held call, it is let go and the test fails.
             QTimer::singleShot(60000, &watchdogs, [&] {
@@ -185,7 +191,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
         EXPECT_LT(answered.elapsed(), 100) << "Cancel answered at once";
         EXPECT_TRUE(ProcessStateForm->StopRequested());
         EXPECT_TRUE(ProcessStateForm->isVisible());
-        EXPECT_LE(held.Holds(), LaneCount()) << "the calls are still held";
+        EXPECT_LE(held.Holds(), CallsInHand()) << "the calls are still held";
     });
     StartRun();
 
@@ -194,7 +200,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
                                           : "Разделение файла прервано пользователем";
     EXPECT_EQ(User.Boxes, std::vector{Box(stopped, TMessageKind::Warning)});
     EXPECT_EQ(Dir.Entries(GetParam().Join ? "p" : ""), before) << "nothing of the run is left";
-    EXPECT_LE(held.Holds(), LaneCount()) << "no call after the stop but those in hand";
+    EXPECT_LE(held.Holds(), CallsInHand()) << "no call after the stop but those in hand";
     EXPECT_FALSE(FForm->isVisible());
     FlushEvents();
     EXPECT_EQ(ProcessStateForm, nullptr);
