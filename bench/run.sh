@@ -276,8 +276,9 @@ fi
 
 # The companion's start: --help, median of 21 runs.
 for ((i = 0; i < 21; i++)); do
-    /usr/bin/time -f "%e" -o "$work/help.time" "$cli" --help >/dev/null
-    cat "$work/help.time"
+    start=$EPOCHREALTIME
+    "$cli" --help >/dev/null
+    awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", e - s }'
 done | median >"$work/help.txt"
 help_ms=$(awk '{ printf "%.1f", $1 * 1000 }' "$work/help.txt")
 
@@ -288,7 +289,7 @@ gaps="skipped: $gaps_bin or $shim not built"
 if [ "${GAPS:-1}" != 0 ] && [ -x "$gaps_bin" ] && [ -f "$shim" ]; then
     sync
     if LD_PRELOAD=$shim FSHIM_WRITE_RATE=20000000 "$gaps_bin" "${GAPS_SIZE:-4G}" --dir "$work" >"$work/gaps.txt"; then
-        gaps=$(awk '{ printf "%s%s %s ms", (NR > 1 ? ", " : ""), $1, $4 }' "$work/gaps.txt")
+        gaps=$(awk '/longest gap/ { printf "%s%s %s ms", (n++ ? ", " : ""), $1, $4 }' "$work/gaps.txt")
     else
         gaps="failed: $(tr '\n' ' ' <"$work/gaps.txt")"
     fi
