@@ -3,12 +3,16 @@
 #   slice -n P (it also writes the checksum file)   against   split -n P
 #   splice --no-verify                               against   cat of the same parts
 #   splice (every part verified while it is copied)  against   sha256sum -c, then cat
+#   verify                                           against   sha256sum -c
 # and, because fileslicer-cli forces every file it writes to the disk before it names it (so
 # that a power cut never leaves a half-written file looking whole) while split and cat leave
 # their bytes in the page cache, also against the same tools followed by sync -d of the files
 # they wrote (the same guarantee):
 #   slice -n P                                       against   split -n P, then sync -d
+#   slice -n P                                       against   7z a -v(part size) -mx0 (store
+#                                                              volumes), then sync -d
 #   splice --no-verify                               against   cat, then sync -d
+#   splice (verified)                                against   cat, then sync -d
 # for every SIZE and every parts count P. Runs alternate (which tool goes first flips every
 # run), the caches are flushed to disk between commands (sync), and the script reports median
 # times (elapsed, and CPU time spent by the command: user + system, less disturbed by other
@@ -23,6 +27,12 @@
 #                                                              recovery data (-b parts -c N:
 #                                                              N blocks of a part's size)
 # and the peak memory of slice -r 8 at 50 parts (goal < 16 MiB). RECOVERY=0 leaves them out.
+#
+# Then, for the first SIZE: slice into 999 parts (-s) against slice -n 2, per byte (PARTS999=0
+# leaves it out); the time of fileslicer-cli --help (median of 21 runs); and, when the window
+# program's benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with
+# the writes slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it
+# out). Every goal's row is printed side by side at the end.
 #
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
 #   SIZES  sizes like "1G 4G" (default 1G), 256M, 1500000
@@ -43,10 +53,13 @@ if [ ! -x "$cli" ]; then
     echo "run.sh: $cli not found; build first (cmake --build build)" >&2
     exit 1
 fi
-if [ ! -x /usr/bin/time ]; then
-    echo "run.sh: installing GNU time" >&2
-    if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq time >/dev/null; else sudo apt-get install -y -qq time >/dev/null; fi
-fi
+install_package() { # install_package COMMAND PACKAGE
+    command -v "$1" >/dev/null && return
+    echo "run.sh: installing $2" >&2
+    if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq "$2" >/dev/null; else sudo apt-get install -y -qq "$2" >/dev/null; fi
+}
+[ -x /usr/bin/time ] || install_package /usr/bin/time time
+install_package 7z p7zip-full
 
 work=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/fileslicer-bench-XXXXXX")}
 mkdir -p "$work"
@@ -91,6 +104,18 @@ join_cat_sync() {
     timed join_cat_sync bash -c 'cat "${@:2}" >"$1" && sync -d "$1"' _ "$work/j5/data.bin" "${list[@]}"
 }
 verified_cli() { rm -rf "$work/j3"; mkdir "$work/j3"; timed verified_cli "$cli" splice "$work/s1/data.spr" -o "$work/j3"; }
+verify_cli() { timed verify_cli "$cli" verify "$work/s1/data.spr"; }
+verify_tools() {
+    # shellcheck disable=SC2016
+    timed verify_tools bash -c 'cd "$0" && sha256sum --quiet -c data.spr.sha256' "$work/s1"
+}
+slice_7z_sync() {
+    rm -rf "$work/s6"
+    mkdir "$work/s6"
+    # shellcheck disable=SC2016
+    timed slice_7z_sync bash -c '7z a -bd -bso0 -v"$0"b -mx0 "$2/x.7z" "$1" && sync -d "$2"/x.7z.*' \
+        "$(((size + parts - 1) / parts))" "$src" "$work/s6"
+}
 verified_tools() {
     rm -rf "$work/j4"
     mkdir "$work/j4"
@@ -116,11 +141,11 @@ for size_text in $sizes; do
         mapfile -t list < <(part_files)
         for ((i = 1; i <= runs; i++)); do
             if ((i % 2)); then
-                slice_cli; slice_split; slice_split_sync; join_cli; join_cat; join_cat_sync
-                verified_cli; verified_tools
+                slice_cli; slice_split; slice_split_sync; slice_7z_sync; join_cli; join_cat
+                join_cat_sync; verified_cli; verified_tools; verify_cli; verify_tools
             else
-                slice_split_sync; slice_split; slice_cli; join_cat_sync; join_cat; join_cli
-                verified_tools; verified_cli
+                slice_7z_sync; slice_split_sync; slice_split; slice_cli; join_cat_sync; join_cat
+                join_cli; verified_tools; verified_cli; verify_tools; verify_cli
             fi
             for out in j1 j2 j3 j4 j5; do
                 cmp -s "$src" "$work/$out/data.bin" || { echo "run.sh: $out/data.bin differs from the source" >&2; exit 1; }
@@ -131,20 +156,26 @@ for size_text in $sizes; do
         printf '%-22s %-40s %9s %9s %14s   %s\n' pair command "median s" "cpu s" "peak memory" "every run, s"
         for row in "slice slice_cli fileslicer-cli_slice_-n_$parts" "slice slice_split split_-n_$parts" \
             "slice slice_split_sync split_-n_$parts,_then_sync_-d" \
+            "slice slice_7z_sync 7z_a_-v_-mx0,_then_sync_-d" \
             "plain_join join_cli fileslicer-cli_splice_--no-verify" "plain_join join_cat cat" \
             "plain_join join_cat_sync cat,_then_sync_-d" \
-            "verified_join verified_cli fileslicer-cli_splice" "verified_join verified_tools sha256sum_-c,_then_cat"; do
+            "verified_join verified_cli fileslicer-cli_splice" "verified_join verified_tools sha256sum_-c,_then_cat" \
+            "verify verify_cli fileslicer-cli_verify" "verify verify_tools sha256sum_-c"; do
             read -r op name label <<<"$row"
             printf '%-22s %-40s %9s %9s %10s KiB   %s\n' "${op//_/ }" "${label//_/ }" \
                 "$(column_of "$name" 1 | median)" "$(column_of "$name" 3 | median)" \
                 "$(column_of "$name" 2 | sort -g | tail -1)" \
                 "$(column_of "$name" 1 | tr '\n' ' ')"
         done
-        for pair in "slice_cli slice_split slice/split" "slice_cli slice_split_sync slice/(split+sync)" \
-            "join_cli join_cat plain-join/cat" "join_cli join_cat_sync plain-join/(cat+sync)" \
-            "verified_cli verified_tools verified-join/(sha256sum+cat)"; do
+        for pair in "slice_cli slice_split slice/split" \
+            "slice_cli slice_split_sync slice/(split+sync)_(goal_1.00)" \
+            "slice_cli slice_7z_sync slice/(7z+sync)_(goal_1.00)" \
+            "join_cli join_cat plain-join/cat" "join_cli join_cat_sync plain-join/(cat+sync)_(goal_0.90)" \
+            "verified_cli join_cat_sync verified-join/(cat+sync)_(goal_1.00)" \
+            "verified_cli verified_tools verified-join/(sha256sum+cat)" \
+            "verify_cli verify_tools verify/sha256sum-c_(goal_0.15)"; do
             read -r a b label <<<"$pair"
-            summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "$label" \
+            summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "${label//_/ }" \
                 "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
         done
         # The window program's join (its splicer dialog, progress window up) against the same
@@ -163,7 +194,7 @@ for size_text in $sizes; do
         else
             summary+=("$(printf '%-6s %3s parts  %-34s skipped: %s not built' "$size_text" "$parts" "window join / cli join" "$window_join")")
         fi
-        peak=$(cat "$work/slice_cli.txt" "$work/join_cli.txt" "$work/verified_cli.txt" | awk '{ print $2 }' | sort -g | tail -1)
+        peak=$(cat "$work/slice_cli.txt" "$work/join_cli.txt" "$work/verified_cli.txt" "$work/verify_cli.txt" | awk '{ print $2 }' | sort -g | tail -1)
         ((peak > cli_peak)) && cli_peak=$peak
     done
 done
@@ -202,7 +233,7 @@ recovery_rows() {
         cmp -s "$src" "$work/rj/data.bin" || { echo "run.sh: the rebuilt join differs from the source" >&2; exit 1; }
     done
     for pair in "rslice1 rslice0 slice-r1/slice_(goal_1.10)" "rslice4 rslice0 slice-r4/slice_(goal_1.25)" \
-        "rjoin_rebuild rjoin_plain rebuilding-join/join_(goal_1.2)" "rrepair rread repair/read-rest_(goal_1.2)" \
+        "rjoin_rebuild rjoin_plain rebuilding-join/verified-join_(goal_1.2)" "rrepair rread repair/read-rest_(goal_1.2)" \
         "rslice1 rpar2_1 slice-r1/par2-c1_(goal_0.10)" "rslice4 rpar2_4 slice-r4/par2-c4_(goal_0.10)"; do
         read -r a b label <<<"$pair"
         summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$rparts" "${label//_/ }" \
@@ -228,10 +259,48 @@ if [ "${RECOVERY:-1}" != 0 ]; then
     done
 fi
 
+# Many parts: 999 parts of the first size against 2, per byte (the same source, so per run).
+if [ "${PARTS999:-1}" != 0 ]; then
+    size_text=${sizes%% *}
+    size=$(numfmt --from=iec "$size_text")
+    head -c "$size" /dev/urandom >"$src"
+    rm -f "$work"/many*.txt
+    many() { rm -rf "$work/m$1"; mkdir "$work/m$1"; timed "many$1" "$cli" slice "$src" "${@:2}" -p "$work/m$1/data"; }
+    for ((i = 1; i <= runs; i++)); do
+        if ((i % 2)); then many 999 -s "$(((size + 998) / 999))"; many 2 -n 2; else many 2 -n 2; many 999 -s "$(((size + 998) / 999))"; fi
+    done
+    rm -rf "$work/m999" "$work/m2"
+    summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" 999 "slice 999 parts / 2 parts (goal 1.10)" \
+        "$(ratios many999 many2 1 | median)" "$(ratios many999 many2 3 | median)")")
+fi
+
+# The companion's start: --help, median of 21 runs.
+for ((i = 0; i < 21; i++)); do
+    start=$EPOCHREALTIME
+    "$cli" --help >/dev/null
+    awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", e - s }'
+done | median >"$work/help.txt"
+help_ms=$(awk '{ printf "%.1f", $1 * 1000 }' "$work/help.txt")
+
+# The window program's repaint gaps while its writes crawl at 20 MB/s.
+gaps_bin=${FILESLICER_WINDOW_GAPS:-$root/build/bench/fileslicer-window-gaps}
+shim=$root/build/tests/libfs_fault_shim.so
+gaps="skipped: $gaps_bin or $shim not built"
+if [ "${GAPS:-1}" != 0 ] && [ -x "$gaps_bin" ] && [ -f "$shim" ]; then
+    sync
+    if LD_PRELOAD=$shim FSHIM_WRITE_RATE=20000000 "$gaps_bin" "${GAPS_SIZE:-4G}" --dir "$work" >"$work/gaps.txt"; then
+        gaps=$(awk '/longest gap/ { printf "%s%s %s ms", (n++ ? ", " : ""), $1, $4 }' "$work/gaps.txt")
+    else
+        gaps="failed: $(tr '\n' ' ' <"$work/gaps.txt")"
+    fi
+fi
+
 echo
-echo "median ratios (goal: every one at or below 1.00)"
+echo "median ratios, pair by pair (goal given in each row; else for information)"
 printf '%s\n' "${summary[@]}"
 printf 'peak memory fileslicer-cli: %s KiB  (goal < 8192 KiB)\n' "$cli_peak"
 if [ "${RECOVERY:-1}" != 0 ]; then
     printf 'peak memory fileslicer-cli slice -n 50 -r 8: %s KiB  (goal < 16384 KiB)\n' "$recovery_peak"
 fi
+printf 'fileslicer-cli --help: %s ms  (goal < 5 ms)\n' "$help_ms"
+printf 'window program, longest repaint gap at 20 MB/s, %s: %s  (goal < 50 ms)\n' "${GAPS_SIZE:-4G}" "$gaps"

@@ -1,5 +1,7 @@
 #include "BlockFile.h"
 
+#include "BackgroundSync.h"
+
 #include "Errors.h"
 #include "KernelCopy.h"
 
@@ -76,7 +78,9 @@ TBlockFile::TBlockFile(TBlockFile&& Other) noexcept
     , FWritebackFrom(Other.FWritebackFrom)
     , FWrittenBack(Other.FWrittenBack)
     , FSynced(Other.FSynced)
-    , FWriteBackError(Other.FWriteBackError) {}
+    , FWriteBackError(Other.FWriteBackError)
+    , FBackground(Other.FBackground)
+    , FBackgroundOutput(Other.FBackgroundOutput) {}
 
 TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
     if (this != &Other) {
@@ -94,6 +98,8 @@ TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
         FWrittenBack = Other.FWrittenBack;
         FSynced = Other.FSynced;
         FWriteBackError = Other.FWriteBackError;
+        FBackground = Other.FBackground;
+        FBackgroundOutput = Other.FBackgroundOutput;
     }
     return *this;
 }
@@ -195,7 +201,38 @@ std::optional<std::size_t> TBlockFile::CopyFrom(TBlockFile& Source, std::size_t 
 
 void TBlockFile::Appended(std::size_t Count) {
     FWritten += static_cast<std::int64_t>(Count);
-    StartWriteback();
+    if (FBackground)
+        FBackground->Written(FBackgroundOutput, static_cast<std::int64_t>(Count));
+    else
+        StartWriteback();
+}
+
+void TBlockFile::WriteAt(const char* Buffer, std::size_t Count, std::int64_t Offset) {
+    CheckOpen(true);
+    if (!FBackground)
+        throw EInOutError(FPath, EBADF);
+    for (std::size_t done = 0; done < Count;) {
+        const ssize_t n =
+            ::pwrite(FFd, Buffer + done, Count - done, Offset + static_cast<std::int64_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EInOutError(FPath, n < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(n);
+    }
+    FBackground->Written(FBackgroundOutput, static_cast<std::int64_t>(Count));
+}
+
+void TBlockFile::SyncInBackground(TBackgroundSync& Sync) {
+    CheckOpen(true);
+    FBackground = &Sync;
+    FBackgroundOutput = Sync.Add(FFd, FPath);
+}
+
+void TBlockFile::WritesDone() {
+    Flush();
+    if (FBackground)
+        FBackground->Completed(FBackgroundOutput);
 }
 
 void TBlockFile::Put(const char* Data, std::size_t Count) {
@@ -237,7 +274,10 @@ void TBlockFile::Flush() {
 void TBlockFile::Sync() {
     CheckOpen(true);
     Flush();
-    if (FSynced != FWritten) {
+    // With a background syncer, whatever it forced to the disk after the last write (also one
+    // made by WriteAt) needs no second wait; without one, nothing written since the last Sync.
+    const bool onDisk = FBackground ? FBackground->OnDisk(FBackgroundOutput) : FSynced == FWritten;
+    if (!onDisk) {
         if (const int error = DataSync(FFd))
             throw EInOutError(FPath, error);
     }

@@ -17,6 +17,8 @@ std::size_t DiskBufferSize();
 // Tests shrink it to exercise buffer boundaries on small files; 0 restores the default.
 void SetDiskBufferSize(std::size_t Size);
 
+class TBackgroundSync;
+
 // A file read or written in blocks of any size through one disk buffer, so that many small
 // requests cost no more system calls than a few large ones. Closing flushes; the destructor
 // closes without raising (callers that need to know close explicitly).
@@ -56,6 +58,16 @@ public:
     // nothing, when the kernel cannot copy between these files: the caller then copies
     // through memory from where Source stands. The bytes go to the disk with the rest (Sync).
     std::optional<std::size_t> CopyFrom(TBlockFile& Source, std::size_t Count);
+    // Writes all Count bytes of Buffer at Offset, past the file's own buffer and whatever offset
+    // the writer stands at, which stays; raises on failure. Several threads may write
+    // different ranges at once; only with a background syncer (SyncInBackground).
+    void WriteAt(const char* Buffer, std::size_t Count, std::int64_t Offset);
+    // From now on the writer sends its bytes to the disk through Sync's threads instead of
+    // pacing its writes by the disk's: writing never waits for the disk. Sync must outlive
+    // the writer's writes.
+    void SyncInBackground(TBackgroundSync& Sync);
+    // The writer has written its whole file: its background syncer forces it to the disk now.
+    void WritesDone();
     // True when no byte is left to read.
     bool AtEnd();
     // Flushes what is written and forces it to the disk; raises on failure, also for a write
@@ -96,4 +108,6 @@ private:
     std::int64_t FWrittenBack = 0;   // writing: the bytes known to be on the disk
     std::int64_t FSynced = -1;       // writing: FWritten at the last Sync that succeeded
     int FWriteBackError = 0;         // writing: the first error the writes to the disk met
+    TBackgroundSync* FBackground = nullptr;
+    int FBackgroundOutput = -1; // this file's number with FBackground
 };

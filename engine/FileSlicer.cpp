@@ -1,5 +1,6 @@
 #include "FileSlicer.h"
 
+#include "BackgroundSync.h"
 #include "BlockFile.h"
 #include "ChecksumFile.h"
 #include "Errors.h"
@@ -15,6 +16,7 @@
 #include "ReplacedProject.h"
 #include "RunLock.h"
 #include "RunMessages.h"
+#include "Sha256.h"
 #include "SliceRecovery.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
@@ -132,11 +134,15 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     std::deque<TStagedFile> parts;
     std::deque<TStagedFile> recovery;
     std::vector<std::string> digests;
+    TBackgroundSync background; // after the outputs whose descriptors it syncs
     if (FRecoveryCount == 0) {
-        const std::int64_t copied = CopyParts(source, parts, digests, mode);
-        if (Stopped())
+        const std::optional<std::int64_t> copied =
+            CopyParts(source, parts, digests, mode, background);
+        if (!copied || !background.Wait(FStop))
             return TRunResult::Cancelled;
-        CheckSourceUnchanged(source, copied);
+        CheckSourceUnchanged(source, *copied);
+        for (TStagedFile& part : parts)
+            part.File().Sync(); // on the disk already: the last forcing before naming is quick
     } else {
         if (!CopyRows(source, parts, recovery, digests, mode))
             return TRunResult::Cancelled;
@@ -164,41 +170,56 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     return TRunResult::Done;
 }
 
-std::int64_t TFileSlicer::CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
-                                    std::vector<std::string>& Digests, unsigned Mode) {
-    // Block k+1 is read while the hasher still reads the blocks before it. The buffers come
-    // before the hasher, which may finish a block as it is destroyed.
-    const std::size_t blockSize = DiskBufferSize();
-    THashBuffers buffers(HashDepth, blockSize);
-    TPartHasher hasher(HashDepth);
+std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
+                                                   std::deque<TStagedFile>& Parts,
+                                                   std::vector<std::string>& Digests, unsigned Mode,
+                                                   TBackgroundSync& Background) {
+    for (const TFileName& partName : FPartNames)
+        Parts.emplace_back(partName, Mode).File().SyncInBackground(Background);
+    Digests.assign(FPartNames.size(), {});
+    std::vector<std::int64_t> copied(FPartNames.size(), 0);
+    const bool done = RunInLanes(
+        FPartsCount,
+        [&](int Part, TLaneProgress& Progress) {
+            copied[Part] = CopyPart(Source, Part, Parts[Part].File(), Digests[Part], Progress);
+        },
+        [this](std::int64_t Copied) {
+            ReportProgress(Copied);
+            return !Stopped();
+        },
+        FStop);
+    if (!done)
+        return std::nullopt;
     std::int64_t total = 0;
-    for (const TFileName& partName : FPartNames) {
-        if (Stopped())
-            break;
-        TStagedFile& part = Parts.emplace_back(partName, Mode);
-        hasher.BeginPart();
-        std::int64_t written = 0;
-        bool sourceEnded = false;
-        do {
-            char* const block = buffers.Next();
-            const auto wanted = static_cast<std::size_t>(
-                std::min<std::int64_t>(FPartSize - written, static_cast<std::int64_t>(blockSize)));
-            const std::size_t count = Source.ReadDirect(block, wanted);
-            assert(count <= wanted);
-            hasher.Hash(block, count);
-            part.File().WriteDirect(block, count);
-            written += static_cast<std::int64_t>(count);
-            total += static_cast<std::int64_t>(count);
-            assert(written <= FPartSize); // a part never takes more than its size
-            sourceEnded = count < wanted;
-            ReportProgress(total);
-        } while (written < FPartSize && !sourceEnded && !Stopped());
-        if (Stopped())
-            break;
-        Digests.push_back(hasher.EndPart());
-        part.File().Sync();
-    }
+    for (const std::int64_t bytes : copied)
+        total += bytes;
     return total;
+}
+
+std::int64_t TFileSlicer::CopyPart(TBlockFile& Source, int Part, TBlockFile& Out,
+                                   std::string& Digest, TLaneProgress& Progress) const {
+    const std::size_t blockSize = DiskBufferSize();
+    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
+    const std::int64_t offset = FPartSize * Part;
+    const std::int64_t length = std::clamp<std::int64_t>(FFileSize - offset, 0, FPartSize);
+    TSha256 hash;
+    std::int64_t written = 0;
+    while (written < length) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(length - written, static_cast<std::int64_t>(blockSize)));
+        const std::size_t count = Source.ReadAt(block.get(), wanted, offset + written);
+        assert(count <= wanted);
+        hash.Update(block.get(), count);
+        Out.WriteDirect(block.get(), count);
+        written += static_cast<std::int64_t>(count);
+        if (!Progress.Advance(static_cast<std::int64_t>(count)))
+            return written;
+        if (count < wanted)
+            break; // the source ended early
+    }
+    Digest = hash.Final();
+    Out.WritesDone();
+    return written;
 }
 
 bool TFileSlicer::CopyRows(TBlockFile& Source, std::deque<TStagedFile>& Parts,
@@ -234,7 +255,8 @@ void TFileSlicer::ReportProgress(std::int64_t Copied) {
 const std::string& TFileSlicer::FileBeingWritten() const {
     if (FRecoveryCount > 0 || FPartNames.empty() || FPartSize <= 0)
         return FProjectFileName;
-    const std::int64_t part = FCopied > 0 ? (FCopied - 1) / FPartSize : 0;
+    // Progress comes at part ends: a part just ended means the next one has begun.
+    const std::int64_t part = FCopied / FPartSize;
     return FPartNames[static_cast<std::size_t>(
         std::min<std::int64_t>(part, static_cast<std::int64_t>(FPartNames.size()) - 1))];
 }
@@ -250,7 +272,8 @@ void TFileSlicer::CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) 
     if (Copied != FFileSize)
         throw EEngineError("Из файла " + FFileName + " прочитано " + std::to_string(Copied) +
                            " байт, а его размер " + std::to_string(FFileSize) + " байт");
-    if (!Source.AtEnd() || !SameContents(FFileStamp, now))
+    char extra = 0;
+    if (Source.ReadAt(&extra, 1, FFileSize) != 0 || !SameContents(FFileStamp, now))
         throw SourceChangedError(FFileName);
 }
 

@@ -2,20 +2,24 @@
 
 #include "BlockFile.h"
 #include "EngineTypes.h"
+#include "PartLanes.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+class TBackgroundSync;
 class TStagedFile;
 
 // Cuts one source file into a project: the project file, PartsCount part files and the
-// parts' checksum file beside it. Runs on the caller's thread (the hashing on a second one);
-// after every block it copies, and at least once per part, it reports progress through
-// OnProgress (on that thread) and looks at the run's stop token.
+// parts' checksum file beside it. Runs on the caller's thread; the parts are copied and hashed
+// in lanes, one per processor (PartLanes.h), and sent to the disk by a syncer's thread
+// (BackgroundSync.h). At least every 16 MiB copied and once per part it reports progress
+// through OnProgress (on the caller's thread) and looks at the run's stop token.
 class TFileSlicer {
 public:
     using TProgressEvent = std::function<void(TFileSlicer& Sender)>;
@@ -100,10 +104,17 @@ public:
 private:
     void MakePartNames();
     TFileNameList OutputNames() const;
-    // Copies the source into staged Parts and appends each finished part's digest to
-    // Digests; returns the bytes copied. Stops after the current block once stopped.
-    std::int64_t CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
-                           std::vector<std::string>& Digests, unsigned Mode);
+    // Copies the source into staged Parts, one lane per processor, each part read, hashed
+    // and written by one lane, its bytes sent to the disk by Background; Digests gets every
+    // part's digest. Returns the bytes copied, or nothing when stopped (after the blocks in
+    // hand).
+    std::optional<std::int64_t> CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
+                                          std::vector<std::string>& Digests, unsigned Mode,
+                                          TBackgroundSync& Background);
+    // Copies part Part of the source (open as Source) into Out, hashing it; returns the bytes
+    // copied, fewer than the part's length where the source ends early.
+    std::int64_t CopyPart(TBlockFile& Source, int Part, TBlockFile& Out, std::string& Digest,
+                          TLaneProgress& Progress) const;
     void ReportProgress(std::int64_t Copied);
     bool Stopped() const { return FStop.stop_requested(); }
     void CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const;

@@ -1,5 +1,6 @@
 #include "FileSplicer.h"
 
+#include "BackgroundSync.h"
 #include "BlockFile.h"
 #include "Errors.h"
 #include "KernelCopy.h"
@@ -7,16 +8,19 @@
 #include "OutputGuard.h"
 #include "OutputMode.h"
 #include "OwnFileNames.h"
-#include "PartHasher.h"
+#include "PartLanes.h"
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
 #include "RunLock.h"
 #include "RunMessages.h"
+#include "Sha256.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <climits>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,7 +82,9 @@ TRunResult TFileSplicer::SpliceFile(std::stop_token Stop) {
     RemoveStaleTemporaryFiles(FOutputDir, used);
 
     TStagedFile joined(target, TargetMode());
-    CopyParts(joined.File(), target);
+    TBackgroundSync background; // after the file whose descriptor it syncs
+    joined.File().SyncInBackground(background);
+    CopyParts(joined.File(), target, background);
     if (Stopped())
         return TRunResult::Cancelled;
     TOutputGuard output;
@@ -129,39 +135,100 @@ void TFileSplicer::CheckTargetIsNotInProject() const {
                            FProjectFileName);
 }
 
-// Copies the parts in order. With verification every byte passes through one buffer: it is
-// read into it, hashed from it on the hasher's thread while it is written out of it. Without,
-// the kernel copies the parts, and the buffer takes over wherever the kernel cannot.
-void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target) {
-    THashBuffers buffers(Verifies() ? HashDepth : 0, DiskBufferSize());
-    std::optional<TPartHasher> hasher; // after the buffers it reads, so it stops first
+// Copies the parts, each sent to the disk by Background while the copy goes on, and returns
+// once the joined file is on the disk. With verification the parts are copied in lanes (one
+// per processor, each part read, hashed and written at its place by one lane). Without, the
+// kernel copies the parts in order, and a buffer takes over wherever the kernel cannot.
+void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target,
+                             TBackgroundSync& Background) {
     if (Verifies())
-        hasher.emplace(HashDepth);
-    bool inKernel = !hasher;
-    std::int64_t total = 0;
-    for (std::size_t i = 0; i < FPartNames.size(); ++i) {
-        if (Stopped())
-            return;
-        TBlockFile part = TBlockFile::OpenRead(FPartNames[i]);
-        if (hasher)
-            hasher->BeginPart();
-        if (inKernel)
-            inKernel = CopyPartInKernel(part, Joined, total, Target);
-        if (!inKernel)
-            CopyPartThroughBuffer(part, Joined, buffers, hasher ? &*hasher : nullptr, total,
-                                  Target);
-        part.Close();
-        if (Stopped())
-            return;
-        // The digests are those read with the project: a part changed since is caught too.
-        assert(!hasher || i < FChecksums.Digests.size());
-        if (hasher && hasher->EndPart() != FChecksums.Digests[i]) {
-            FDamagedPart = i;
-            throw DamagedPartError(FPartNames[i]);
+        CopyPartsInLanes(Joined, Target);
+    else {
+        const auto buffer = std::make_unique_for_overwrite<char[]>(DiskBufferSize());
+        bool inKernel = true;
+        std::int64_t total = 0;
+        for (const TFileName& partName : FPartNames) {
+            if (Stopped())
+                return;
+            TBlockFile part = TBlockFile::OpenRead(partName);
+            if (inKernel)
+                inKernel = CopyPartInKernel(part, Joined, total, Target);
+            if (!inKernel)
+                CopyPartThroughBuffer(part, Joined, buffer.get(), total, Target);
+            part.Close();
         }
+        if (Stopped())
+            return;
+        if (total != FFileSize)
+            throw SizeMismatch(Target);
     }
-    if (total != FFileSize)
+    if (!Stopped())
+        Background.Wait(FStop);
+}
+
+void TFileSplicer::CopyPartsInLanes(TBlockFile& Joined, const std::string& Target) {
+    // Every part's place in the joined file; parts that do not add up to the recorded size
+    // are refused before anything is written.
+    std::vector<std::int64_t> offsets{0};
+    for (const TFileName& part : FPartNames) {
+        if (const std::string reason = NotAFileToReadReason(part); !reason.empty())
+            throw EInOutError(part, reason);
+        offsets.push_back(offsets.back() + FileStampByName(part).Size);
+        if (offsets.back() > FFileSize)
+            throw SizeMismatch(Target);
+    }
+    if (offsets.back() != FFileSize)
         throw SizeMismatch(Target);
+    // The damaged part reported is the first in order: no part after it is begun.
+    std::atomic<int> firstDamaged{INT_MAX};
+    RunInLanes(
+        static_cast<int>(FPartNames.size()),
+        [&](int Part, TLaneProgress& Progress) {
+            if (Part > firstDamaged.load())
+                return;
+            const auto part = static_cast<std::size_t>(Part);
+            if (!CopyPartAt(part, offsets[part], offsets[part + 1] - offsets[part], Joined, Target,
+                            Progress)) {
+                int first = firstDamaged.load();
+                while (Part < first && !firstDamaged.compare_exchange_weak(first, Part)) {
+                }
+            }
+        },
+        [this](std::int64_t Total) {
+            ReportCopied(Total);
+            return !Stopped();
+        },
+        FStop);
+    if (firstDamaged.load() != INT_MAX) {
+        const auto part = static_cast<std::size_t>(firstDamaged.load());
+        FDamagedPart = part;
+        throw DamagedPartError(FPartNames[part]);
+    }
+}
+
+bool TFileSplicer::CopyPartAt(std::size_t Part, std::int64_t Offset, std::int64_t Length,
+                              TBlockFile& Joined, const std::string& Target,
+                              TLaneProgress& Progress) const {
+    const std::size_t size = DiskBufferSize();
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    TBlockFile part = TBlockFile::OpenRead(FPartNames[Part]);
+    TSha256 hash;
+    std::int64_t done = 0;
+    while (const std::size_t count = part.ReadDirect(buffer.get(), size)) {
+        if (done + static_cast<std::int64_t>(count) > Length)
+            throw SizeMismatch(Target); // the part grew since it was measured
+        hash.Update(buffer.get(), count);
+        Joined.WriteAt(buffer.get(), count, Offset + done);
+        done += static_cast<std::int64_t>(count);
+        if (!Progress.Advance(static_cast<std::int64_t>(count)))
+            return true;
+    }
+    part.Close();
+    if (done != Length)
+        throw SizeMismatch(Target);
+    // The digests are those read with the project: a part changed since is caught too.
+    assert(Part < FChecksums.Digests.size());
+    return hash.Final() == FChecksums.Digests[Part];
 }
 
 // Copies the rest of Part in chunks inside the kernel. False when the kernel cannot copy here
@@ -187,22 +254,17 @@ bool TFileSplicer::CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::i
     }
 }
 
-// Copies the rest of Part through Buffers (of DiskBufferSize bytes), handing each block to
-// Hasher (when there is one) while it is written.
-void TFileSplicer::CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined,
-                                         THashBuffers& Buffers, TPartHasher* Hasher,
+// Copies the rest of Part through Buffer (of DiskBufferSize bytes).
+void TFileSplicer::CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined, char* Buffer,
                                          std::int64_t& Total, const std::string& Target) {
     const std::size_t size = DiskBufferSize();
     std::size_t count = 0;
     do {
-        char* const buffer = Buffers.Next();
-        count = Part.Read(buffer, size);
+        count = Part.Read(Buffer, size);
         assert(count <= size);
         Total += static_cast<std::int64_t>(count);
         CheckCopied(Total, Target);
-        if (Hasher)
-            Hasher->Hash(buffer, count);
-        Joined.WriteDirect(buffer, count);
+        Joined.WriteDirect(Buffer, count);
         ReportCopied(Total);
     } while (count == size && !Stopped());
 }

@@ -12,14 +12,15 @@
 #include <stop_token>
 #include <string>
 
-class TPartHasher;
-class THashBuffers;
+class TBackgroundSync;
+class TLaneProgress;
 
 // Rebuilds an original file from its project: concatenates the parts, in project order,
 // into OutputDir + FileName, checking each part against the project's checksum file when
-// there is one. Runs on the caller's thread; after every block it copies (a disk buffer's
-// worth, or a chunk the kernel copies) and at least once per part, it reports progress
-// through OnProgress (on that thread) and looks at the run's stop token.
+// there is one. Runs on the caller's thread; a verified join copies the parts in lanes
+// (PartLanes.h), the disk writes go on on a syncer's thread (BackgroundSync.h). At least every
+// 16 MiB copied and once per part it reports progress through OnProgress (on the caller's
+// thread) and looks at the run's stop token.
 class TFileSplicer {
 public:
     using TProgressEvent = std::function<void(TFileSplicer& Sender)>;
@@ -99,11 +100,16 @@ public:
     void SetOnProgress(TProgressEvent Handler) { FOnProgress = std::move(Handler); }
 
 private:
-    void CopyParts(TBlockFile& Joined, const std::string& Target);
+    void CopyParts(TBlockFile& Joined, const std::string& Target, TBackgroundSync& Background);
+    void CopyPartsInLanes(TBlockFile& Joined, const std::string& Target);
+    // Copies part Part into Joined at Offset, Length bytes, hashing them; false when the part's
+    // digest differs from the checksum file's.
+    bool CopyPartAt(std::size_t Part, std::int64_t Offset, std::int64_t Length, TBlockFile& Joined,
+                    const std::string& Target, TLaneProgress& Progress) const;
     bool CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::int64_t& Total,
                           const std::string& Target);
-    void CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined, THashBuffers& Buffers,
-                               TPartHasher* Hasher, std::int64_t& Total, const std::string& Target);
+    void CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined, char* Buffer,
+                               std::int64_t& Total, const std::string& Target);
     void CheckCopied(std::int64_t Total, const std::string& Target) const;
     void ReportCopied(std::int64_t Total);
     unsigned TargetMode() const;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -77,7 +78,17 @@ std::vector<TPartLocation> LocateParts(const TProject& Project, const TPartCheck
         return parts;
     TFileNameList dirs{ExtractFileDir(Project.PartNames.front())};
     dirs.insert(dirs.end(), Dirs.begin(), Dirs.end());
-    const auto candidates = Candidates(dirs);
+    // A file at a listed part's name is that part, never another one renamed: it is not read.
+    std::set<std::pair<dev_t, ino_t>> listed;
+    for (const TPartLocation& part : parts)
+        if (struct stat st{}; ::stat(part.Path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            listed.emplace(st.st_dev, st.st_ino);
+    auto candidates = Candidates(dirs);
+    std::erase_if(candidates, [&](const auto& Candidate) {
+        struct stat st {};
+        return ::lstat(Candidate.first.c_str(), &st) == 0 &&
+               listed.contains({st.st_dev, st.st_ino});
+    });
     std::map<std::string, std::string> digests; // by path, computed once
     for (std::size_t j = 0; j < parts.size(); ++j) {
         const std::int64_t length = ProjectPartLength(Project, j);

@@ -22,7 +22,8 @@ std::int64_t ProjectPartLength(const TProject& Project, std::size_t Part);
 // Where each part of Project is: its listed path when a regular file stands there (sound or
 // not); otherwise, when Checksums is Present and the part is not empty, the first regular file
 // (in name order, links not followed) of exactly the part's length in the project's directory
-// or in one of Dirs whose SHA-256 is the part's digest; otherwise the listed path (missing).
+// or in one of Dirs whose SHA-256 is the part's digest, the files at the other parts' listed
+// names left unread; otherwise the listed path (missing).
 // Hashes each candidate once however many parts share its length. Reads only; never raises for
 // what it finds on disk (an unreadable candidate or directory is passed over).
 std::vector<TPartLocation> LocateParts(const TProject& Project, const TPartChecksums& Checksums,

@@ -3,6 +3,7 @@
 #include "BlockFile.h"
 #include "Errors.h"
 #include "FSUtils.h"
+#include "PartLanes.h"
 #include "ProgressPercent.h"
 #include "Sha256.h"
 
@@ -12,55 +13,26 @@
 
 namespace {
 
-// The check reads in larger blocks than the copy loops: nothing is written between them.
-constexpr std::size_t CheckBlockSize = 1 << 20;
-
-// Reads the bytes left to check and reports progress over all of them.
-class TPartReader {
-public:
-    TPartReader(std::int64_t TotalBytes, const TCheckProgress& OnProgress,
-                const std::atomic<bool>& Stop)
-        : FTotal(TotalBytes)
-        , FOnProgress(OnProgress)
-        , FStop(Stop)
-        , FBuffer(std::make_unique<char[]>(CheckBlockSize)) {}
-
-    // The digest of the file Path; false when Stop was set before its end.
-    bool Digest(const std::string& Path, std::string& Digest) {
-        if (FStop.load())
-            return false;
-        TBlockFile file = TBlockFile::OpenRead(Path);
-        FHash.Reset();
-        while (const std::size_t n = file.Read(FBuffer.get(), CheckBlockSize)) {
-            FHash.Update(FBuffer.get(), n);
-            FDone += static_cast<std::int64_t>(n);
-            if (FOnProgress)
-                FOnProgress(ProgressPercent(std::min(FDone, FTotal), FTotal));
-            if (FStop.load())
-                return false;
-        }
-        file.Close();
-        Digest = FHash.Final();
-        return true;
-    }
-
-private:
-    const std::int64_t FTotal;
-    const TCheckProgress& FOnProgress;
-    const std::atomic<bool>& FStop;
-    std::unique_ptr<char[]> FBuffer;
-    TSha256 FHash;
-    std::int64_t FDone = 0;
-};
-
-// The state of the present part Path against its Digest; nothing when stopped.
-std::optional<TPartCheck> CheckPart(TPartReader& Reader, const std::string& Path,
-                                    const std::string& Digest) {
-    try {
-        std::string digest;
-        if (!Reader.Digest(Path, digest))
+// The digest of the file Path, read in blocks; nothing when the run is to stop first.
+std::optional<std::string> Digest(const std::string& Path, TLaneProgress& Progress) {
+    // Every lane reads in a disk buffer's blocks, straight past the file's own buffer.
+    const std::size_t size = DiskBufferSize();
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    TBlockFile file = TBlockFile::OpenRead(Path);
+    TSha256 hash;
+    while (const std::size_t n = file.ReadDirect(buffer.get(), size))
+        if (hash.Update(buffer.get(), n); !Progress.Advance(static_cast<std::int64_t>(n)))
             return std::nullopt;
-        return TPartCheck{digest == Digest ? TPartState::Sound : TPartState::Damaged, {}};
+    file.Close();
+    return hash.Final();
+}
+
+// The state of the present part Path against its Digest.
+TPartCheck CheckPart(const std::string& Path, const std::string& Expected,
+                     TLaneProgress& Progress) {
+    try {
+        const std::optional<std::string> digest = Digest(Path, Progress);
+        return {digest && *digest != Expected ? TPartState::Damaged : TPartState::Sound, {}};
     } catch (const EInOutError& error) {
         return TPartCheck{TPartState::Unreadable, error.what()};
     }
@@ -96,18 +68,33 @@ TProjectCheck CheckProject(const std::string& ProjectFileName, const TFileNameLi
     TProjectCheck check;
     check.Checksums = ReadChecksumFile(ChecksumFileName(ProjectFileName), PartNames);
     const bool compare = check.Checksums.State == TChecksumState::Present;
-    TPartReader reader(compare ? TotalSize(PartNames) : 0, OnProgress, Stop);
-    for (std::size_t i = 0; i < PartNames.size(); ++i) {
+    check.Parts.resize(PartNames.size());
+    std::vector<std::size_t> present; // the parts to read
+    for (std::size_t i = 0; i < PartNames.size(); ++i)
         if (!FileExists(PartNames[i]))
-            check.Parts.push_back({TPartState::Missing, {}});
+            check.Parts[i] = {TPartState::Missing, {}};
         else if (!compare)
-            check.Parts.push_back({TPartState::Sound, {}});
-        else if (const auto part = CheckPart(reader, PartNames[i], check.Checksums.Digests[i]))
-            check.Parts.push_back(*part);
+            check.Parts[i] = {TPartState::Sound, {}};
         else
-            return {check.Checksums, {}, true};
-    }
-    if (compare && OnProgress)
+            present.push_back(i);
+    if (!compare)
+        return check;
+    const std::int64_t total = TotalSize(PartNames);
+    // Each lane hashes a part of its own.
+    const bool done = RunInLanes(
+        static_cast<int>(present.size()),
+        [&](int Part, TLaneProgress& Progress) {
+            const std::size_t i = present[static_cast<std::size_t>(Part)];
+            check.Parts[i] = CheckPart(PartNames[i], check.Checksums.Digests[i], Progress);
+        },
+        [&](std::int64_t Done) {
+            if (OnProgress)
+                OnProgress(ProgressPercent(std::min(Done, total), total));
+            return !Stop.load();
+        });
+    if (!done || Stop.load())
+        return {check.Checksums, {}, true};
+    if (OnProgress)
         OnProgress(100);
     return check;
 }

@@ -1,73 +1,71 @@
 #include "RepairJoin.h"
 
+#include "BackgroundSync.h"
 #include "BlockFile.h"
 #include "Errors.h"
 #include "OutputGuard.h"
 #include "OutputMode.h"
-#include "RecoveryRebuild.h"
+#include "RowJoin.h"
 #include "RunLock.h"
 #include "RunMessages.h"
 #include "Sha256.h"
 #include "StagedFile.h"
 
-#include <cerrno>
-#include <deque>
-#include <fcntl.h>
+#include <algorithm>
 #include <memory>
-#include <optional>
 
 namespace {
 
 constexpr std::size_t CopyBlock = 1 << 20;
 
-// An unnamed file in a directory, readable and writable, gone when closed.
-class TScratchFile {
-public:
-    TScratchFile(const std::string& Dir, const std::string& Name)
-        : FName(Name)
-        , FFile(TryOpenFile(Dir, O_TMPFILE | O_RDWR, 0600)) {
-        if (!FFile.IsOpen())
-            throw EInOutError(Name, errno);
-    }
-
-    // A writer from the file's start; the scratch file must outlive it.
-    TBlockFile Writer() const { return TBlockFile::WriterOn(FName, FFile.Get()); }
-    // Reads up to Count bytes at Offset; fewer only at the end.
-    std::size_t ReadAt(char* Buffer, std::size_t Count, std::int64_t Offset) const {
-        return ::ReadAt(FFile.Get(), Buffer, Count, Offset, FName);
-    }
-
-private:
-    std::string FName;
-    TFileDescriptor FFile;
-};
-
 bool Expects(const TPartChecksums& Checksums, std::size_t Part) {
     return Checksums.State == TChecksumState::Present && Part < Checksums.Digests.size();
 }
 
-// Rebuilds the parts Parts of Damage into Scratch (one each, in order); false when stopped.
-bool RebuildParts(const TProjectDamage& Damage, const std::vector<int>& Parts,
-                  std::deque<TScratchFile>& Scratch, const std::string& Dir,
-                  const TRecoveryProgress& OnProgress) {
-    const TRecoveryLayout& layout = Damage.Map->Layout();
-    std::vector<TBlockFile> writers;
-    std::vector<TBlockFile*> targets(static_cast<std::size_t>(layout.BlocksPerRow()), nullptr);
-    for (const int part : Parts)
-        writers.push_back(Scratch.emplace_back(Dir, Damage.FileName(part)).Writer());
-    for (std::size_t i = 0; i < Parts.size(); ++i)
-        targets[Parts[i]] = &writers[i];
-    TFileNameList paths;
-    for (const TPartLocation& part : Damage.Parts)
-        paths.push_back(part.Path);
+// Copies every part, in order, from where Damage locates it into Joined, each compared with its
+// checksum; false when stopped.
+bool CopyParts(const TProjectDamage& Damage, TBlockFile& Joined,
+               const TRecoveryProgress& OnProgress) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(CopyBlock);
+    std::int64_t total = 0;
+    for (std::size_t part = 0; part < Damage.Parts.size(); ++part) {
+        const std::int64_t length = ProjectPartLength(Damage.Project, part);
+        const std::string& path = Damage.Parts[part].Path;
+        TBlockFile file = TBlockFile::OpenRead(path);
+        TSha256 hash;
+        std::int64_t done = 0;
+        while (const std::size_t got = file.ReadDirect(buffer.get(), CopyBlock)) {
+            hash.Update(buffer.get(), got);
+            Joined.WriteDirect(buffer.get(), got);
+            done += static_cast<std::int64_t>(got);
+            total += static_cast<std::int64_t>(got);
+            if (done > length)
+                throw EEngineError("Файл " + path + " длиннее, чем записано в проекте");
+            if (OnProgress && !OnProgress(total, Damage.Project.FileSize))
+                return false;
+        }
+        if (Expects(Damage.Checksums, part) && hash.Final() != Damage.Checksums.Digests[part])
+            throw DamagedPartError(path);
+        if (done != length)
+            throw EEngineError("Файл " + path + " короче, чем записано в проекте");
+    }
+    return true;
+}
+
+// Joins the parts through the recovery data in one pass; false when stopped.
+bool JoinThroughRecovery(const TProjectDamage& Damage, TBlockFile& Joined,
+                         std::vector<int>& Rebuilt, const TRecoveryProgress& OnProgress) {
+    TProjectDamage damage = Damage; // its map gains what the pass finds
     std::vector<std::string> digests;
-    if (!RebuildFiles(Damage.Set, *Damage.Map, paths, targets, OnProgress, &digests))
+    if (!JoinRows(damage, Joined, digests, Rebuilt, OnProgress))
         return false;
-    for (TBlockFile& writer : writers)
-        writer.Close();
-    for (const int part : Parts)
-        if (Expects(Damage.Checksums, part) && Damage.Checksums.Digests[part] != digests[part])
-            throw EEngineError(NotRebuiltText(Damage.FileName(part)));
+    for (std::size_t part = 0; part < digests.size(); ++part) {
+        if (!Expects(damage.Checksums, part) || digests[part] == damage.Checksums.Digests[part])
+            continue;
+        if (std::find(Rebuilt.begin(), Rebuilt.end(), part) != Rebuilt.end())
+            throw EEngineError(NotRebuiltText(damage.FileName(static_cast<int>(part))));
+        throw DamagedPartError(damage.Parts[part].Path);
+    }
     return true;
 }
 
@@ -87,57 +85,17 @@ TRunResult JoinRepairing(const TProjectDamage& Damage, const std::string& Target
                               "Файл " + Target + " уже склеивается другим запуском программы");
     const TRunLock projectLock(Damage.ProjectFileName, TLockKind::Shared,
                                ProjectInUseText(Damage.ProjectFileName));
-    const std::string dir = ExtractFileDir(Target);
-    const auto count = static_cast<int>(Damage.Project.PartNames.size());
     Rebuilt.clear();
-    for (int part = 0; part < count; ++part)
-        if (Damage.Map && Damage.Map->State(part) != TFileDamage::Sound &&
-            !Damage.Parts[part].Renamed)
-            Rebuilt.push_back(part);
-    std::deque<TScratchFile> scratch;
-    if (!Rebuilt.empty() && !RebuildParts(Damage, Rebuilt, scratch, dir, OnProgress))
-        return TRunResult::Cancelled;
-
     TStagedFile joined(Target, NewOutputMode(FileStampByName(Damage.ProjectFileName).Mode));
-    const auto buffer = std::make_unique<char[]>(CopyBlock);
-    TSha256 hash;
-    std::int64_t total = 0;
-    std::size_t nextScratch = 0;
-    for (int part = 0; part < count; ++part) {
-        const std::int64_t length = ProjectPartLength(Damage.Project, part);
-        const bool rebuilt = nextScratch < Rebuilt.size() && Rebuilt[nextScratch] == part;
-        std::optional<TBlockFile> file;
-        if (!rebuilt)
-            file.emplace(TBlockFile::OpenRead(Damage.Parts[part].Path));
-        const std::string& path = rebuilt ? Damage.FileName(part) : Damage.Parts[part].Path;
-        std::int64_t done = 0;
-        for (;;) {
-            const std::size_t got = rebuilt
-                                        ? scratch[nextScratch].ReadAt(buffer.get(), CopyBlock, done)
-                                        : file->ReadDirect(buffer.get(), CopyBlock);
-            if (got == 0)
-                break;
-            if (!rebuilt)
-                hash.Update(buffer.get(), got);
-            joined.File().Write(buffer.get(), got);
-            done += static_cast<std::int64_t>(got);
-            total += static_cast<std::int64_t>(got);
-            if (done > length)
-                throw EEngineError("Файл " + path + " длиннее, чем записано в проекте");
-            if (OnProgress && !OnProgress(total, Damage.Project.FileSize))
-                return TRunResult::Cancelled;
-        }
-        if (rebuilt)
-            ++nextScratch;
-        else if (const std::string digest = hash.Final();
-                 Expects(Damage.Checksums, part) && digest != Damage.Checksums.Digests[part])
-            throw DamagedPartError(path);
-        if (done != length)
-            throw EEngineError("Файл " + path + " короче, чем записано в проекте");
-    }
+    TBackgroundSync background; // after the file whose descriptor it syncs
+    joined.File().SyncInBackground(background);
+    const bool done = Damage.Map ? JoinThroughRecovery(Damage, joined.File(), Rebuilt, OnProgress)
+                                 : CopyParts(Damage, joined.File(), OnProgress);
+    if (!done || !background.Wait())
+        return TRunResult::Cancelled;
     TOutputGuard output;
     output.Commit(joined);
-    SyncDirectory(dir);
+    SyncDirectory(ExtractFileDir(Target));
     output.Keep();
     return TRunResult::Done;
 }

@@ -48,9 +48,31 @@ std::string TProjectDamage::FileName(int File) const {
     return File < parts ? Project.PartNames[File] : Set.Paths[File - parts];
 }
 
-std::optional<TProjectDamage> AssessProject(const std::string& ProjectFileName,
-                                            const TFileNameList& Dirs,
-                                            const TRecoveryProgress& OnProgress) {
+namespace {
+
+// The damage seen without reading the files' data.
+TDamageMap VisibleDamage(const TProjectDamage& Damage) {
+    const TRecoveryLayout& layout = Damage.Set.Layout;
+    TDamageMap map(layout);
+    for (int part = 0; part < layout.PartsCount; ++part) {
+        const std::string& path = Damage.Parts[part].Path;
+        if (!FileExists(path))
+            map.SetState(part, TFileDamage::Missing, path + ": " + SystemErrorText(ENOENT));
+        else if (FileStampByName(path).Size != layout.PartLength(part))
+            map.SetState(part, TFileDamage::WrongSize);
+    }
+    for (int n = 0; n < layout.RecoveryCount; ++n)
+        if (!Damage.Set.Usable(n))
+            map.SetState(layout.PartsCount + n,
+                         FileExists(Damage.Set.Paths[n]) ? TFileDamage::Damaged
+                                                         : TFileDamage::Missing,
+                         Damage.Set.Faults[n]);
+    return map;
+}
+
+} // namespace
+
+TProjectDamage SurveyProject(const std::string& ProjectFileName, const TFileNameList& Dirs) {
     TProjectDamage damage;
     damage.ProjectFileName = ProjectFileName;
     damage.Project = ReadProject(ProjectFileName);
@@ -59,6 +81,15 @@ std::optional<TProjectDamage> AssessProject(const std::string& ProjectFileName,
     damage.Parts = LocateParts(damage.Project, damage.Checksums, Dirs);
     const auto parts = static_cast<int>(damage.Project.PartNames.size());
     damage.Set = LoadRecoverySet(ProjectFileName, parts, damage.Project.FileSize);
+    if (damage.Set.Found)
+        damage.Map = VisibleDamage(damage);
+    return damage;
+}
+
+std::optional<TProjectDamage> AssessProject(const std::string& ProjectFileName,
+                                            const TFileNameList& Dirs,
+                                            const TRecoveryProgress& OnProgress) {
+    TProjectDamage damage = SurveyProject(ProjectFileName, Dirs);
     if (!damage.Set.Found)
         return damage;
     TFileNameList paths;

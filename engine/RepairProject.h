@@ -32,6 +32,14 @@ struct TProjectDamage {
     std::string FileName(int File) const;
 };
 
+// Reads the project ProjectFileName, its checksum file and the headers and tables of its
+// recovery files, and locates its parts (LocateParts over the project's directory and Dirs),
+// reading no part's data; when it has recovery data, Map holds what is seen without reading
+// the data: every part and recovery file that is missing, not usable or of the wrong size. A
+// pass that reads the data checks the blocks (JoinRows). Raises what ReadProject raises;
+// nothing for what it finds otherwise. Changes nothing on disk.
+TProjectDamage SurveyProject(const std::string& ProjectFileName, const TFileNameList& Dirs);
+
 // Reads the project ProjectFileName, its checksum file and recovery files, locates its parts
 // (LocateParts over the project's directory and Dirs) and, when it has recovery data, maps the
 // damage of every part and recovery file block by block (MapDamage). OnProgress as MapDamage

@@ -81,9 +81,8 @@ int RunRepairingSplice(const TCliOptions& Options) {
             }
             splicer.SetOutputDir(dir);
         }
-        const std::optional<TProjectDamage> damage = AssessProject(project, dirs);
-        if (!damage)
-            return ReportRunResult(TRunKind::Splice, TRunResult::Cancelled);
+        // The join itself reads the parts, checking each block as it passes.
+        const std::optional<TProjectDamage> damage = SurveyProject(project, dirs);
         const TRunStart start = PrepareSpliceRun(splicer);
         if (start != TRunStart::Go)
             return NotStartedStatus(TRunKind::Splice, start);

@@ -166,6 +166,61 @@ TEST_F(CliFaultTest, EachSlicedFileIsSyncedOnceBeforeItIsNamed) {
     }
 }
 
+// The log's lines, in order.
+std::vector<std::string> LogLines(const std::string& Path) {
+    std::istringstream log(ReadFile(Path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Expects the file Path to have been forced to the disk before it got its name.
+void ExpectSyncedBeforeNamed(const std::vector<std::string>& Lines, const std::string& Path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(Path.c_str(), &st), 0) << Path;
+    const auto named = std::find_if(Lines.begin(), Lines.end(), [&](const std::string& Line) {
+        return Line == "rename " + Path || Line == "linkat " + Path;
+    });
+    ASSERT_NE(named, Lines.end()) << Path;
+    const auto synced = std::find(std::make_reverse_iterator(named), Lines.rend(),
+                                  "fdatasync " + std::to_string(st.st_ino));
+    EXPECT_NE(synced, Lines.rend()) << Path << " is named before it is on the disk";
+}
+
+// Whatever lanes and threads write and sync, each output of a slice, of a verified join and of
+// a join that rebuilds a lost part is on the disk before it is named.
+TEST_F(CliFaultTest, EveryOutputIsSyncedBeforeItIsNamed) {
+    const std::string source = Pattern((3 << 20) + 5);
+    WriteFile(Dir / "data.bin", source);
+    for (const std::string recovery : {"0", "1"}) {
+        const std::string log = Abs("slice" + recovery + ".log");
+        {
+            const TFaults faults("FSHIM_LOG", log);
+            const TCliResult r = Run({"slice", "data.bin", "-n", "3", "-r", recovery, "--force"});
+            ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        }
+        for (const std::string& name : Dir.Entries())
+            if (name.starts_with("dataBin"))
+                ExpectSyncedBeforeNamed(LogLines(log), Abs(name));
+    }
+    fs::rename(Dir / "data.bin", Dir / "original.bin");
+
+    const std::vector<std::string> lost = {"", "dataBin(part 2 of 3 ).spt"};
+    for (const std::string& part : lost) {
+        if (!part.empty())
+            fs::remove(Dir / part); // rebuilt from the recovery file while joining
+        const std::string log = Abs("join" + std::to_string(part.size()) + ".log");
+        {
+            const TFaults faults("FSHIM_LOG", log);
+            const TCliResult r = Run({"splice", "dataBin.spr", "--force"});
+            ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        }
+        EXPECT_EQ(ReadFile(Dir / "data.bin"), source);
+        ExpectSyncedBeforeNamed(LogLines(log), Abs("data.bin"));
+    }
+}
+
 // A sync that fails keeps the old target, and the error names the target.
 TEST_F(CliFaultTest, AFailedSyncKeepsTheOldTargetAndNamesIt) {
     SliceWithoutFaults();

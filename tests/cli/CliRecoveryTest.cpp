@@ -171,7 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {{0, -1}, {7, -1}, {13, -1}, {21, -1}, {30, 9}, {38, -1}, {45, -1}, {49, -1}},
                       8},
         TRecoveryCase{"OneMoreLossThanRecoveryFiles", 4, 1, 400005, {{0, -1}, {2, 100}}, 2},
-        TRecoveryCase{"SameRowDamagedTwice", 3, 1, 7 * MiB + 11, {{0, 10}, {1, 20}}, 2}),
+        TRecoveryCase{"SameRowDamagedTwice", 3, 1, 7 * MiB + 11, {{0, 10}, {1, 20}}, 2},
+        // The recovery block the join first reads for the lost part's row is itself damaged
+        // (past the 64-byte header): the row is rebuilt from the other recovery file.
+        TRecoveryCase{"LostPartAndARecoveryBlockOfItsRow", 4, 2, 400005, {{0, -1}, {4, 74}}, 2}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Runs on a bare temporary directory.

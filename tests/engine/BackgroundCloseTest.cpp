@@ -74,14 +74,14 @@ int StopAfterTheFirstBlock(const TTempDir& Dir) {
     SetDiskBufferSize(256);
     TFileSlicer slicer;
     slicer.SetFileName(Dir / "new.bin");
-    slicer.SetPartsCount(3);
+    slicer.SetPartsCount(1); // one part: one unnamed file, whichever lane took it
     slicer.SetProjectFileName(Dir / "p.spr");
     std::stop_source stop;
     slicer.SetOnProgress([&stop](TFileSlicer&) { stop.request_stop(); });
     const TRunResult result = slicer.SliceFile(stop.get_token());
     SetDiskBufferSize(0);
     EXPECT_EQ(result, TRunResult::Cancelled);
-    return 1; // the unfinished first part
+    return 1; // the unfinished part
 }
 
 int DeleteTheProject(const TTempDir& Dir) {

@@ -156,9 +156,11 @@ TEST_F(ProjectCheckTest, ReportsRisingProgressEndingAtAHundred) {
     const TProjectCheck check = CheckProject(
         Project, Parts, [&](int Percent) { percents.push_back(Percent); }, NoStop);
     EXPECT_TRUE(check.AllSound());
-    ASSERT_GE(percents.size(), 3u); // the large part takes several blocks
+    ASSERT_GE(percents.size(), 3u); // a report per part
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-    EXPECT_LT(percents.front(), 50);
+    // The lanes hash two parts at once: the first report, at the first part's end, may count
+    // much of the second.
+    EXPECT_LT(percents.front(), 100);
     EXPECT_EQ(percents.back(), 100);
 }
 

@@ -1,6 +1,6 @@
 // A fault-injecting library loaded into a program under test with LD_PRELOAD. Driven by
 // environment variables, each unset by default:
-//   FSHIM_WRITE_MAX=N     a write to a regular file moves at most N bytes
+//   FSHIM_WRITE_MAX=N     a write (or pwrite) to a regular file moves at most N bytes
 //   FSHIM_CLOSE_EIO=N     the Nth close of a regular file open for writing reports EIO
 //                         (the descriptor is closed all the same, as the kernel does)
 //   FSHIM_FDATASYNC_EIO=1 fdatasync reports EIO without syncing
@@ -156,8 +156,8 @@ int open64(const char* Path, int Flags, ...) {
     return OpenWith(real, Path, Flags, mode);
 }
 
-ssize_t write(int Fd, const void* Buffer, size_t Count) {
-    static auto* real = Next<ssize_t(int, const void*, size_t)>("write");
+// The count a write of Count bytes to Fd moves, after the write is held and slowed as asked.
+static size_t BeforeWrite(int Fd, size_t Count) {
     const long most = Setting("FSHIM_WRITE_MAX");
     if (most > 0 && Count > static_cast<size_t>(most) && IsRegular(Fd))
         Count = static_cast<size_t>(most);
@@ -165,7 +165,22 @@ ssize_t write(int Fd, const void* Buffer, size_t Count) {
         Hold("FSHIM_HOLD_WRITE", "write");
         Slow(Count);
     }
-    return real(Fd, Buffer, Count);
+    return Count;
+}
+
+ssize_t write(int Fd, const void* Buffer, size_t Count) {
+    static auto* real = Next<ssize_t(int, const void*, size_t)>("write");
+    return real(Fd, Buffer, BeforeWrite(Fd, Count));
+}
+
+ssize_t pwrite(int Fd, const void* Buffer, size_t Count, off_t Offset) {
+    static auto* real = Next<ssize_t(int, const void*, size_t, off_t)>("pwrite");
+    return real(Fd, Buffer, BeforeWrite(Fd, Count), Offset);
+}
+
+ssize_t pwrite64(int Fd, const void* Buffer, size_t Count, off64_t Offset) {
+    static auto* real = Next<ssize_t(int, const void*, size_t, off64_t)>("pwrite64");
+    return real(Fd, Buffer, BeforeWrite(Fd, Count), Offset);
 }
 
 int close(int Fd) {

@@ -1,12 +1,15 @@
 // The window thread while a run's disk work is held: the fault library, loaded into this
 // program with LD_PRELOAD, holds the run's fdatasync, write or kernel copy until the test
 // writes a byte to a FIFO. Meanwhile the window must go on ticking, painting and taking
-// Cancel, and the run must stop as soon as its call returns, leaving nothing.
+// Cancel, and the run must stop as soon as its calls return (one in hand per lane and per
+// syncer thread at most: PartLanes.h, BackgroundSync.h), leaving nothing.
 
 #include "UiTestSupport.h"
 
+#include "BackgroundSync.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
+#include "PartLanes.h"
 #include "ProcessStateFrm.h"
 #include "Text.h"
 
@@ -22,6 +25,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +35,11 @@
 #include <memory>
 
 namespace {
+
+// The most calls a run has in hand at once: one per lane, one per syncer thread.
+int CallsInHand() {
+    return LaneCount() + TBackgroundSync::Threads;
+}
 
 std::string Setting(const char* Name) {
     const char* value = std::getenv(Name);
@@ -158,7 +167,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
     // Runs inside the click's run, on the window thread.
     QTimer::singleShot(0, &watchdogs, [&] {
         const auto release = qScopeGuard([&] {
-            held.Release(1);
+            held.Release(CallsInHand());
             released = true;
             // If the run goes on to another held call, it is let go and the test fails.
             QTimer::singleShot(60000, &watchdogs, [&] {
@@ -167,7 +176,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
                 held.Release(1000);
             });
         });
-        ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Holds() == 1; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Holds() >= 1; }, 60000));
         ASSERT_NE(ProcessStateForm, nullptr);
         EXPECT_TRUE(ProcessStateForm->isVisible());
         EXPECT_FALSE(FForm->isEnabled());
@@ -185,7 +194,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
         EXPECT_LT(answered.elapsed(), 100) << "Cancel answered at once";
         EXPECT_TRUE(ProcessStateForm->StopRequested());
         EXPECT_TRUE(ProcessStateForm->isVisible());
-        EXPECT_EQ(held.Holds(), 1) << "the call is still held";
+        EXPECT_LE(held.Holds(), CallsInHand()) << "the calls are still held";
     });
     StartRun();
 
@@ -194,7 +203,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
                                           : "Разделение файла прервано пользователем";
     EXPECT_EQ(User.Boxes, std::vector{Box(stopped, TMessageKind::Warning)});
     EXPECT_EQ(Dir.Entries(GetParam().Join ? "p" : ""), before) << "nothing of the run is left";
-    EXPECT_EQ(held.Holds(), 1) << "no call after the stop";
+    EXPECT_LE(held.Holds(), CallsInHand()) << "no call after the stop but those in hand";
     EXPECT_FALSE(FForm->isVisible()) << "the close asked for during the run comes after it";
     FlushEvents();
     EXPECT_EQ(ProcessStateForm, nullptr);
@@ -215,6 +224,17 @@ TEST_F(HeldSliceTest, TheProgressWindowTellsTheFileAndHowFar) {
     form.move(40, 60); // away from the screen's centre
     THeldCall held("FSHIM_HOLD_WRITE");
     ASSERT_TRUE(held.Ready()) << "run with the fault library and its hold settings";
+    // One processor, so one lane: the parts are written one after another.
+    cpu_set_t all, one;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const auto unpin = qScopeGuard([&] { ::sched_setaffinity(0, sizeof all, &all); });
     std::vector<bool> progressShown;
     const TMessageBoxScript user = SetMessageBoxScript({});
     SetMessageBoxScript([&](const TMessageBoxRequest& Request) {
@@ -233,9 +253,12 @@ TEST_F(HeldSliceTest, TheProgressWindowTellsTheFileAndHowFar) {
         held.Release(5); // five blocks of 256 KiB: part 2 of 3 has begun
         ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Holds() == 6; }, 60000));
         ASSERT_NE(ProcessStateForm, nullptr);
+        // Progress comes as part 1 ends (33 %) and, as the lane reports it, with part 2's block.
         ASSERT_TRUE(QTest::qWaitFor([] {
-            return ProcessStateForm->LblProgress->text().startsWith(QStringLiteral("42 %"));
-        }));
+            const QString text = ProcessStateForm->LblProgress->text();
+            return text.startsWith(QStringLiteral("33 %")) ||
+                   text.startsWith(QStringLiteral("42 %"));
+        })) << ProcessStateForm->LblProgress->text().toStdString();
         fileShown = ProcessStateForm->LblFileName->text();
         progressText = ProcessStateForm->LblProgress->text();
         progressCentre = ProcessStateForm->frameGeometry().center();
@@ -244,9 +267,11 @@ TEST_F(HeldSliceTest, TheProgressWindowTellsTheFileAndHowFar) {
     Click(&form, "BtnSliceFile");
 
     EXPECT_EQ(fileShown, QStringLiteral("Файл: dataBin(part 2 of 3 ).spt"));
-    EXPECT_TRUE(progressText.startsWith(
-        QStringLiteral("42 % · ") + QLocale().toString(1.25, 'f', 2) + QStringLiteral(" МБ из ") +
-        QLocale().toString(3.0, 'f', 2) + QStringLiteral(" МБ")))
+    const QString total = QStringLiteral(" МБ из ") + QLocale().toString(3.0, 'f', 2) + " МБ";
+    EXPECT_TRUE(progressText.startsWith(QStringLiteral("33 % · ") +
+                                        QLocale().toString(1.0, 'f', 2) + total) ||
+                progressText.startsWith(QStringLiteral("42 % · ") +
+                                        QLocale().toString(1.25, 'f', 2) + total))
         << progressText.toStdString();
     EXPECT_LE((progressCentre - dialogCentre).manhattanLength(), 2)
         << "progress window centred on its dialog: " << progressCentre.x() << ","

@@ -1,0 +1,142 @@
+#include "BackgroundSync.h"
+
+#include "Errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+TBackgroundSync::TBackgroundSync() {
+    for (int i = 0; i < Threads; ++i)
+        FThreads.emplace_back([this] { Run(); });
+}
+
+TBackgroundSync::~TBackgroundSync() {
+    {
+        std::lock_guard lock(FMutex);
+        FStop = true;
+        FJobs.clear();
+    }
+    FChanged.notify_all();
+    for (std::thread& thread : FThreads)
+        thread.join();
+}
+
+int TBackgroundSync::Add(int Fd, std::string Path) {
+    std::lock_guard lock(FMutex);
+    FOutputs.push_back(TOutput{Fd, std::move(Path)});
+    return static_cast<int>(FOutputs.size()) - 1;
+}
+
+void TBackgroundSync::Written(int Output, std::int64_t Count) {
+    bool queued = false;
+    {
+        std::lock_guard lock(FMutex);
+        TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
+        output.Written += Count;
+        if (output.Written - output.Started >= WritebackStep) {
+            FJobs.push_back(TJob{Output, false, output.Started, output.Written - output.Started});
+            output.Started = output.Written;
+            queued = true;
+        }
+        if (output.Written - output.SyncAsked >= SyncStep) {
+            FJobs.push_back(TJob{Output, true});
+            output.SyncAsked = output.Written;
+        }
+    }
+    if (queued) // the thread is woken only when there is work
+        FChanged.notify_all();
+}
+
+void TBackgroundSync::Completed(int Output) {
+    {
+        std::lock_guard lock(FMutex);
+        TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
+        output.Started = output.Written;
+        output.SyncAsked = output.Written;
+        FJobs.push_back(TJob{Output, true});
+    }
+    FChanged.notify_all();
+}
+
+bool TBackgroundSync::Wait(std::stop_token Stop) {
+    std::unique_lock lock(FMutex);
+    // Whatever was written since an output's last forcing is forced now.
+    for (std::size_t i = 0; i < FOutputs.size(); ++i)
+        if (FOutputs[i].SyncAsked < FOutputs[i].Written) {
+            FOutputs[i].Started = FOutputs[i].SyncAsked = FOutputs[i].Written;
+            FJobs.push_back(TJob{static_cast<int>(i), true});
+        }
+    FChanged.notify_all();
+    if (!FChanged.wait(lock, Stop, [this] { return FJobs.empty() && FBusy == 0; }))
+        return false;
+    if (FFailure)
+        std::rethrow_exception(FFailure);
+    return true;
+}
+
+bool TBackgroundSync::Failed() const {
+    std::lock_guard lock(FMutex);
+    return FFailure != nullptr;
+}
+
+bool TBackgroundSync::OnDisk(int Output) const {
+    std::lock_guard lock(FMutex);
+    const TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
+    return !FFailure && output.Synced == output.Written;
+}
+
+void TBackgroundSync::Run() {
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        FChanged.wait(lock, [this] { return !FJobs.empty() || FStop; });
+        if (FStop)
+            return;
+        const TJob job = FJobs.front();
+        FJobs.pop_front();
+        // An output's descriptor and path never change once added.
+        TOutput& output = FOutputs[static_cast<std::size_t>(job.Output)];
+        const int fd = output.Fd;
+        const std::string& path = output.Path;
+        const std::int64_t covered = output.Written; // what a forcing begun now covers
+        ++FBusy;
+        lock.unlock();
+        const bool synced = Do(job, fd, path);
+        lock.lock();
+        if (synced)
+            output.Synced = std::max(output.Synced, covered);
+        --FBusy;
+        FChanged.notify_all();
+    }
+}
+
+bool TBackgroundSync::Do(const TJob& Job, int Fd, const std::string& Path) {
+    if (Failed())
+        return false; // the run fails anyway; the disk is spared the rest
+    if (!Job.Force) {
+        if (::sync_file_range(Fd, Job.From, Job.Count, SYNC_FILE_RANGE_WRITE) == 0)
+            return false;
+        const int error = errno;
+        // Where the call is not supported the forcing alone sends the bytes to the disk.
+        if (error != EINVAL && error != ENOSYS && error != ESPIPE && error != EOPNOTSUPP &&
+            error != EINTR)
+            Fail(Path, error);
+        return false;
+    }
+    int result;
+    do
+        result = ::fdatasync(Fd);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return true;
+    Fail(Path, errno);
+    return false;
+}
+
+void TBackgroundSync::Fail(const std::string& Path, int Error) {
+    const std::exception_ptr failure = std::make_exception_ptr(EInOutError(Path, Error));
+    std::lock_guard lock(FMutex);
+    if (!FFailure)
+        FFailure = failure;
+}

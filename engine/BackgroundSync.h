@@ -1,0 +1,87 @@
+#pragma once
+// Sending a run's outputs to the disk on a thread of its own, so that the threads that copy
+// never wait for the disk.
+//
+// The copying threads tell the syncer how many bytes they wrote to each output; the syncer's
+// threads start the disk writes of every few megabytes at once and force each output to the
+// disk (fdatasync) every SyncStep bytes and as soon as it is complete. Several threads force
+// several outputs at once, so that the file system can commit them together. When the copy is done,
+// Wait returns once every output is on the disk, so that the run's final flush before naming
+// the outputs finds little or nothing left to write. A failure of the disk is kept and raised by
+// Wait (naming the output); the system reports a write error to one caller only, and the
+// syncer's calls are among them.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TBackgroundSync {
+public:
+    // How many bytes of an output may wait in the page cache before the syncer's thread starts
+    // their disk writes, and before it forces the output to the disk.
+    static constexpr std::int64_t WritebackStep = 8 << 20;
+    static constexpr std::int64_t SyncStep = 64 << 20;
+    static constexpr int Threads = 4;
+
+    TBackgroundSync();
+    // Drops what waits to be done, lets a call already made end, and joins the thread: after
+    // a stop no new call reaches the disk.
+    ~TBackgroundSync();
+    TBackgroundSync(const TBackgroundSync&) = delete;
+    TBackgroundSync& operator=(const TBackgroundSync&) = delete;
+
+    // Watches the file open as Fd (named Path in errors), which must stay open while the
+    // syncer lives; returns its number for Written and Completed. Any thread.
+    int Add(int Fd, std::string Path);
+    // Count more bytes were written to output Output. Any thread; never waits for the disk.
+    void Written(int Output, std::int64_t Count);
+    // Output is complete: it is forced to the disk at once. Any thread; never waits.
+    void Completed(int Output);
+    // Returns true once every output is on the disk as far as it was written (each has been
+    // forced there since its last Written), having raised EInOutError, naming the output, when
+    // a disk write or a forcing failed. Returns false, without waiting longer, as soon as Stop
+    // is requested.
+    bool Wait(std::stop_token Stop = {});
+    // True once a disk write or a forcing failed: the run may stop early; Wait raises it.
+    bool Failed() const;
+    // True when every byte reported written to Output has been forced to the disk since, and
+    // nothing failed: the output needs no further forcing.
+    bool OnDisk(int Output) const;
+
+private:
+    struct TOutput {
+        int Fd = -1;
+        std::string Path;
+        std::int64_t Written = 0;   // bytes the writers reported
+        std::int64_t Started = 0;   // bytes whose disk writes were asked for
+        std::int64_t SyncAsked = 0; // bytes a queued or done fdatasync covers
+        std::int64_t Synced = 0;    // bytes a successful fdatasync covers
+    };
+    struct TJob {
+        int Output = 0;
+        bool Force = false; // fdatasync, else start the writes of [From, From + Count)
+        std::int64_t From = 0;
+        std::int64_t Count = 0;
+    };
+
+    void Queue(TJob Job);
+    void Run();
+    // Does Job; true when it was a forcing that succeeded.
+    bool Do(const TJob& Job, int Fd, const std::string& Path);
+    void Fail(const std::string& Path, int Error);
+
+    mutable std::mutex FMutex;
+    std::condition_variable_any FChanged;
+    std::deque<TOutput> FOutputs; // a deque: Add never moves an output another thread reads
+    std::deque<TJob> FJobs;
+    int FBusy = 0; // threads in a call
+    bool FStop = false;
+    std::exception_ptr FFailure;
+    std::vector<std::thread> FThreads; // last: started once everything above exists
+};

@@ -1,0 +1,180 @@
+#include "PartLanes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <sched.h>
+#include <thread>
+#include <vector>
+
+int LaneCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
+namespace {
+
+// The state the lanes and the waiting thread share. A failure of part P stops the parts after
+// P only: the parts before it run on, so that the failure raised is that of the first failing
+// part, as a run through the parts in order would meet it.
+class TLaneRun {
+public:
+    TLaneRun(int Count, std::stop_token Stop)
+        : FCount(Count)
+        , FStopToken(std::move(Stop)) {}
+
+    // Count more bytes of part Part are done; false when the part is to stop.
+    bool Advance(int Part, std::int64_t Count) {
+        const std::int64_t before = FDone.fetch_add(Count);
+        if ((before + Count) / LaneProgressStep != before / LaneProgressStep)
+            Notify();
+        return !Stopped(Part);
+    }
+    // The next part for a lane, or -1 when none is left or the run stops.
+    int Take() {
+        const int part = FNext.fetch_add(1);
+        return part < FCount && !Stopped(part) ? part : -1;
+    }
+    void Notify() {
+        std::lock_guard lock(FMutex);
+        ++FEvents;
+        FChanged.notify_all();
+    }
+    void LaneEnded() {
+        std::lock_guard lock(FMutex);
+        ++FLanesEnded;
+        ++FEvents;
+        FChanged.notify_all();
+    }
+    // Part (FCount for the waiting thread) failed with Failure.
+    void Fail(int Part, std::exception_ptr Failure) {
+        std::lock_guard lock(FMutex);
+        if (Part < FFailedPart.load()) {
+            FFailedPart.store(Part);
+            FFailure = Failure;
+        }
+    }
+    void Stop() { FStop.store(true); }
+    bool StopRequested() const { return FStopToken.stop_requested(); }
+
+    // Waits for news; returns how many events came since the last call (0 once every one of
+    // the Lanes lanes has ended and nothing is new).
+    int WaitForNews(int Lanes) {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return FEvents != FSeen || FLanesEnded == Lanes; });
+        const auto news = static_cast<int>(FEvents - FSeen);
+        FSeen = FEvents;
+        return news;
+    }
+    std::int64_t Done() const { return FDone.load(); }
+    void RaiseFailure() {
+        std::lock_guard lock(FMutex);
+        if (FFailure)
+            std::rethrow_exception(FFailure);
+    }
+
+private:
+    bool Stopped(int Part) const {
+        return FStop.load() || FStopToken.stop_requested() || Part > FFailedPart.load();
+    }
+
+    const int FCount;
+    const std::stop_token FStopToken;
+    std::atomic<int> FNext{0};
+    std::atomic<std::int64_t> FDone{0};
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FFailedPart{INT_MAX};
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::uint64_t FEvents = 0; // under FMutex, as the rest below
+    std::uint64_t FSeen = 0;
+    int FLanesEnded = 0;
+    std::exception_ptr FFailure;
+};
+
+// What one lane's job reports: its bytes, for the part in hand.
+class TLane final : public TLaneProgress {
+public:
+    explicit TLane(TLaneRun& Run)
+        : FRun(Run) {}
+    bool Advance(std::int64_t Count) override { return FRun.Advance(FPart, Count); }
+
+    void Run(const std::function<void(int Part, TLaneProgress& Progress)>& Job) {
+        for (FPart = FRun.Take(); FPart >= 0; FPart = FRun.Take()) {
+            try {
+                Job(FPart, *this);
+            } catch (...) {
+                FRun.Fail(FPart, std::current_exception());
+            }
+            FRun.Notify(); // a report per part
+        }
+        FRun.LaneEnded();
+    }
+
+private:
+    TLaneRun& FRun;
+    int FPart = -1;
+};
+
+// Stops and joins the lanes on every path out of RunInLanes.
+class TLaneThreads {
+public:
+    explicit TLaneThreads(TLaneRun& Run)
+        : FRun(Run) {}
+    ~TLaneThreads() {
+        FRun.Stop();
+        for (std::thread& thread : FThreads)
+            thread.join();
+    }
+    TLaneThreads(const TLaneThreads&) = delete;
+    TLaneThreads& operator=(const TLaneThreads&) = delete;
+
+    void Start(const std::function<void(int Part, TLaneProgress& Progress)>& Job) {
+        FThreads.emplace_back([this, &Job] { TLane(FRun).Run(Job); });
+    }
+    int Started() const { return static_cast<int>(FThreads.size()); }
+
+private:
+    TLaneRun& FRun;
+    std::vector<std::thread> FThreads;
+};
+
+} // namespace
+
+bool RunInLanes(int Count, const std::function<void(int Part, TLaneProgress& Progress)>& Job,
+                const std::function<bool(std::int64_t Done)>& OnProgress, std::stop_token Stop,
+                int Lanes) {
+    TLaneRun run(Count, Stop);
+    bool asked = false; // OnProgress asked to stop
+    const auto report = [&] {
+        if (!asked && !run.StopRequested() && OnProgress && !OnProgress(run.Done())) {
+            asked = true;
+            run.Stop();
+        }
+    };
+    {
+        // The waiting thread hears of a stop at once.
+        const std::stop_callback wake(Stop, [&run] { run.Notify(); });
+        TLaneThreads threads(run);
+        for (int i = 0; i < std::min(Count, std::max(Lanes, 1)); ++i)
+            threads.Start(Job);
+        try {
+            const int lanes = threads.Started();
+            for (int news = lanes > 0 ? run.WaitForNews(lanes) : 0; news > 0;
+                 news = run.WaitForNews(lanes))
+                while (news-- > 0)
+                    report();
+            report(); // the end
+        } catch (...) {
+            run.Fail(Count, std::current_exception());
+        }
+    }
+    run.RaiseFailure();
+    return !asked && !run.StopRequested();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Work on a run's parts spread over lanes: threads of their own, one per processor, each
+// taking the lowest part no lane has taken yet. A part's SHA-256 runs through it from its
+// start to its end on one thread, so the lanes are what lets every processor hash at once.
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+
+// How many lanes a run uses: one per processor the program may run on, at least 1.
+int LaneCount();
+
+// How often the waiting thread hears of the lanes' work: at least every this many bytes.
+inline constexpr std::int64_t LaneProgressStep = 16 << 20;
+
+// What a lane's job tells the run, from its own thread.
+class TLaneProgress {
+public:
+    virtual ~TLaneProgress() = default;
+    // Count more bytes of the run are done. False when the run is to stop: the job then
+    // returns at once.
+    virtual bool Advance(std::int64_t Count) = 0;
+};
+
+// Calls Job(Part, Progress) for every Part from 0 to Count - 1, each on one of up to Lanes
+// threads of its own, the parts taken in order. The calling thread meanwhile waits and calls
+// OnProgress(Done) (when set), Done the bytes the jobs have reported so far: each time they
+// have reported LaneProgressStep more, each time a part ends, and once when all have ended.
+// OnProgress returns false to stop the run: the lanes stop after the block in hand and take no
+// further part; so they do as soon as Stop is requested, from any thread. An exception a job
+// raises stops the parts after its own (those before it run on), and once every lane has ended
+// the exception of the first part that failed is raised again here, as a run through the parts
+// in order would meet it; one OnProgress raises stops the run. Returns false when the run was
+// stopped (also when the stop came as the last part ended), true when every job ran to its end.
+bool RunInLanes(int Count, const std::function<void(int Part, TLaneProgress& Progress)>& Job,
+                const std::function<bool(std::int64_t Done)>& OnProgress, std::stop_token Stop = {},
+                int Lanes = LaneCount());
