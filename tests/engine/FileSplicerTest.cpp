@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileSlicer.h"
 #include "KernelCopy.h"
+#include "OneProcessor.h"
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
 #include "Sha256.h"
@@ -380,6 +381,7 @@ TEST_P(DamagedPartTest, IsNamedAndNothingIsJoined) {
     std::vector<int> progress;
     splicer.SetOnProgress([&](TFileSplicer& s) { progress.push_back(s.Progress()); });
     try {
+        const TOneProcessor oneLane; // parts in order, so none after the damaged one is begun
         splicer.SpliceFile();
         FAIL() << "no error raised";
     } catch (const EEngineError& error) {

@@ -9,6 +9,7 @@
 #include "BackgroundSync.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
+#include "OneProcessor.h"
 #include "PartLanes.h"
 #include "ProcessStateFrm.h"
 #include "Text.h"
@@ -25,7 +26,6 @@
 #include <QTimer>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,17 +224,7 @@ TEST_F(HeldSliceTest, TheProgressWindowTellsTheFileAndHowFar) {
     form.move(40, 60); // away from the screen's centre
     THeldCall held("FSHIM_HOLD_WRITE");
     ASSERT_TRUE(held.Ready()) << "run with the fault library and its hold settings";
-    // One processor, so one lane: the parts are written one after another.
-    cpu_set_t all, one;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    const auto unpin = qScopeGuard([&] { ::sched_setaffinity(0, sizeof all, &all); });
+    const TOneProcessor oneLane; // the parts written one after another
     std::vector<bool> progressShown;
     const TMessageBoxScript user = SetMessageBoxScript({});
     SetMessageBoxScript([&](const TMessageBoxRequest& Request) {
