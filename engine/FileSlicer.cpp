@@ -8,7 +8,6 @@
 #include "OutputGuard.h"
 #include "OutputMode.h"
 #include "OwnFileNames.h"
-#include "PartHasher.h"
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
 #include "RecoveryFile.h"

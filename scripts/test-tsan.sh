@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with ThreadSanitizer in ./build-tsan and runs the tests of the code that
-# shares data between threads: the engine's (the hasher's ring, the background closer, a stop
-# requested from another thread) and the window program's runs on their worker. A data race
+# shares data between threads: the engine's (the part lanes, the background syncer and
+# closer, a stop requested from another thread) and the window program's runs on their worker. A data race
 # or a lock-order inversion fails the test it happens in. Qt itself is not built with the
 # sanitizer, so what happens inside its libraries is left out (tests/sanitizer/tsan.supp).
 # The closer's fork test starts a thread in a forked child, which the sanitizer allows only
@@ -20,6 +20,6 @@ cmake --build "$root/build-tsan" --parallel "$(nproc)" \
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/sanitizer/tsan.supp"
 cd "$root/build-tsan"
 if [ $# -eq 0 ]; then
-    set -- -R 'BackgroundClose|BackgroundSync|PartLanes|PartHasher|ProjectCheck|SliceStop|FailedSplice|FileSlicer|FileSplicer|SliceFile|ProcessStateForm|FSlicerForm|FSplicer|RunWindows|DelProjectForm|ToolkitTest\.Work|ui_window_stays'
+    set -- -R 'BackgroundClose|BackgroundSync|PartLanes|ProjectCheck|SliceStop|FailedSplice|FileSlicer|FileSplicer|SliceFile|ProcessStateForm|FSlicerForm|FSplicer|RunWindows|DelProjectForm|ToolkitTest\.Work|ui_window_stays'
 fi
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
