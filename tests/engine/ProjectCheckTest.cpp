@@ -1,5 +1,6 @@
 #include "ProjectCheck.h"
 #include "ChecksumFile.h"
+#include "OneProcessor.h"
 #include "ProjectFile.h"
 #include "Sha256.h"
 #include "TestFiles.h"
@@ -153,13 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProjectCheckTest, ReportsRisingProgressEndingAtAHundred) {
     std::vector<int> percents;
+    const TOneProcessor oneLane; // one part after another: the first report is the first part's
     const TProjectCheck check = CheckProject(
         Project, Parts, [&](int Percent) { percents.push_back(Percent); }, NoStop);
     EXPECT_TRUE(check.AllSound());
     ASSERT_GE(percents.size(), 3u); // a report per part
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-    // The lanes hash two parts at once: the first report, at the first part's end, may count
-    // much of the second.
     EXPECT_LT(percents.front(), 100);
     EXPECT_EQ(percents.back(), 100);
 }
