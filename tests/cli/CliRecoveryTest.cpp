@@ -34,7 +34,6 @@ void PrintTo(const TRecoveryCase& Row, std::ostream* Out) {
     *Out << Row.Name;
 }
 
-constexpr std::int64_t MiB = 1 << 20;
 
 class CliRecoveryTest : public ::testing::TestWithParam<TRecoveryCase> {
 protected:

@@ -154,7 +154,6 @@ void PrintTo(const TRecoveryCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
-constexpr std::int64_t MiB = 1 << 20;
 using K = TDamageKind;
 
 class RecoveryRoundTripTest : public testing::TestWithParam<TRecoveryCase> {};

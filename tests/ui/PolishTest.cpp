@@ -85,12 +85,6 @@ void PrintTo(const TFormCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
-template <class TForm> std::function<std::unique_ptr<QWidget>()> Make() {
-    return [] {
-        return std::make_unique<TForm>(nullptr);
-    };
-}
-
 class PaletteTest : public TUiTest, public ::testing::WithParamInterface<TFormCase> {
 protected:
     void TearDown() override {
