@@ -172,6 +172,20 @@ INSTANTIATE_TEST_SUITE_P(
                       8},
         TRecoveryCase{"OneMoreLossThanRecoveryFiles", 4, 1, 400005, {{0, -1}, {2, 100}}, 2},
         TRecoveryCase{"SameRowDamagedTwice", 3, 1, 7 * MiB + 11, {{0, 10}, {1, 20}}, 2},
+        // The pass over the rows meets damage in a second file after it has begun rebuilding
+        // the lost part: that file is rewritten too, its earlier rows as they were.
+        TRecoveryCase{"LostPartThenAnotherDamagedInALaterRow",
+                      3,
+                      2,
+                      7 * MiB + 11,
+                      {{0, -1}, {1, 2 * MiB + 10}},
+                      2},
+        TRecoveryCase{"LostPartThenARecoveryFileDamagedInALaterRow",
+                      3,
+                      2,
+                      7 * MiB + 11,
+                      {{1, -1}, {4, 64 + MiB + 10}},
+                      2},
         // The recovery block the join first reads for the lost part's row is itself damaged
         // (past the 64-byte header): the row is rebuilt from the other recovery file.
         TRecoveryCase{"LostPartAndARecoveryBlockOfItsRow", 4, 2, 400005, {{0, -1}, {4, 74}}, 2}),
