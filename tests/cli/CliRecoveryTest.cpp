@@ -252,6 +252,10 @@ TEST_F(CliRenamedPartTest, AFullDiskWhileWritingRecoveryLeavesOnlyTheSource) {
     const TCliResult r = RunCli({"slice", "data.bin", "-n", "3", "-r", "1"}, Dir.Path(), MiB + 16);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("Разделение файла прервано"), std::string::npos) << r.Err;
+    // The lane that writes the recovery file fails; the parts' lanes stop without a word.
+    const std::size_t named = r.Err.find("dataBin.spr.rec1");
+    EXPECT_NE(named, std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("dataBin.spr.rec1", named + 1), std::string::npos) << r.Err;
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
 }
 
