@@ -44,7 +44,7 @@ private:
                                          : FDamage.Set.Paths[File - FLayout.PartsCount];
     }
     std::vector<bool> Usable(std::int64_t Row) const;
-    std::vector<int> Wanted(std::int64_t Row) const;
+    std::vector<int> Wanted(std::int64_t Row, const std::vector<bool>& Delivered) const;
     bool ReadChecked(std::int64_t Row, int File);
     bool CodeRow(std::int64_t Row, const std::vector<int>& Wanted, bool SourcesAdded);
 
@@ -68,11 +68,12 @@ std::vector<bool> TRowPass::Usable(std::int64_t Row) const {
     return usable;
 }
 
-// The blocks of Row to rebuild, in ascending order.
-std::vector<int> TRowPass::Wanted(std::int64_t Row) const {
+// The blocks of Row to rebuild, in ascending order: each bad one the sink wants, unless it was
+// delivered already (read sound, then found bad when read again).
+std::vector<int> TRowPass::Wanted(std::int64_t Row, const std::vector<bool>& Delivered) const {
     std::vector<int> wanted;
     for (int file = 0; file < FLayout.BlocksPerRow(); ++file)
-        if (FMap.Bad(Row, file) && FSink.Wants(file))
+        if (FMap.Bad(Row, file) && FSink.Wants(file) && !Delivered[file])
             wanted.push_back(file);
     return wanted;
 }
@@ -107,7 +108,8 @@ bool TRowPass::ReadChecked(std::int64_t Row, int File) {
 
 void TRowPass::Row(std::int64_t Row) {
     // With blocks known lost, the checked blocks feed the coder as they pass.
-    std::vector<int> wanted = Wanted(Row);
+    std::vector<bool> delivered(static_cast<std::size_t>(FLayout.BlocksPerRow()), false);
+    std::vector<int> wanted = Wanted(Row, delivered);
     const bool planned = !wanted.empty() && FCoder.Plan(Usable(Row), wanted);
     if (planned)
         FCoder.BeginRow(static_cast<std::size_t>(FLayout.RowLength(Row)));
@@ -120,17 +122,21 @@ void TRowPass::Row(std::int64_t Row) {
             sourcesAdded = false; // the plan changes: the row's sources are read again
             continue;
         }
-        if (FSink.Wants(file))
+        if (FSink.Wants(file)) {
             FSink.Deliver(Row, file, FBlock.get());
+            delivered[file] = true;
+        }
         if (planned && std::binary_search(sources.begin(), sources.end(), file))
             FCoder.AddSource(file, FBlock.get());
     }
-    wanted = Wanted(Row);
+    wanted = Wanted(Row, delivered);
     if (wanted.empty())
         return;
     while (!CodeRow(Row, wanted, sourcesAdded)) {
         sourcesAdded = false;
-        wanted = Wanted(Row);
+        wanted = Wanted(Row, delivered);
+        if (wanted.empty())
+            return;
     }
     const auto length = static_cast<std::size_t>(FLayout.RowLength(Row));
     for (std::size_t n = 0; n < wanted.size(); ++n) {
