@@ -13,9 +13,12 @@
 #include "Sha256.h"
 #include "StagedFile.h"
 
+#include <atomic>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -125,25 +128,29 @@ std::string BeyondRepairReason(const TProjectDamage& Damage) {
 namespace {
 
 // The files a repair writes, each staged beside its own name and sent to the disk by a
-// background syncer: a part gets its bytes, a recovery file its header, rows and table. A file
-// the pass finds damaged joins them there, its earlier rows copied from itself.
+// background syncer: a part gets its bytes, a recovery file its header, rows and table. The
+// pass checks every block of the files written, and of every part when CheckParts; a file it
+// finds damaged joins them there, its earlier rows copied from itself.
 class TRepairTargets final : public TRowSink {
 public:
-    TRepairTargets(const TProjectDamage& Damage, unsigned Mode, std::deque<TStagedFile>& Staged,
-                   TBackgroundSync& Background)
+    TRepairTargets(const TProjectDamage& Damage, const std::vector<int>& Files, bool CheckParts,
+                   unsigned Mode, std::deque<TStagedFile>& Staged, TBackgroundSync& Background)
         : FDamage(Damage)
         , FLayout(Damage.Set.Layout)
+        , FCheckParts(CheckParts)
         , FMode(Mode)
         , FStaged(Staged)
         , FBackground(Background)
         , FFiles(static_cast<std::size_t>(FLayout.BlocksPerRow()), nullptr)
         , FWriters(FFiles.size())
         , FHashes(FFiles.size()) {
-        for (const int file : Damage.FilesToWrite())
+        for (const int file : Files)
             Add(file);
     }
 
-    bool Checks(int) const override { return true; }
+    bool Checks(int File) const override {
+        return (FCheckParts && File < FLayout.PartsCount) || Wants(File);
+    }
     bool Wants(int File) const override { return FFiles[File] != nullptr; }
     void Deliver(std::int64_t Row, int File, const unsigned char* Data) override {
         if (FWriters[File]) {
@@ -219,6 +226,7 @@ private:
 
     const TProjectDamage& FDamage;
     const TRecoveryLayout& FLayout;
+    bool FCheckParts;
     unsigned FMode;
     std::deque<TStagedFile>& FStaged;
     TBackgroundSync& FBackground;
@@ -226,6 +234,61 @@ private:
     std::vector<std::optional<TRecoveryFileWriter>> FWriters;
     std::vector<std::unique_ptr<TSha256>> FHashes;
 };
+
+// Checks the blocks of every recovery file on a thread of its own while the row pass reads the
+// parts.
+class TRecoveryCheck {
+public:
+    explicit TRecoveryCheck(const TRecoverySet& Set)
+        : FThread([this, &Set] { Run(Set); }) {}
+    ~TRecoveryCheck() {
+        FStop.store(true);
+        if (FThread.joinable())
+            FThread.join();
+    }
+    TRecoveryCheck(const TRecoveryCheck&) = delete;
+    TRecoveryCheck& operator=(const TRecoveryCheck&) = delete;
+
+    // Waits for the check and returns its map; raises what the check raised.
+    const TDamageMap& Result() {
+        FThread.join();
+        if (FFailure)
+            std::rethrow_exception(FFailure);
+        return *FMap;
+    }
+
+private:
+    void Run(const TRecoverySet& Set) {
+        try {
+            FMap =
+                MapRecoveryFiles(Set, [this](std::int64_t, std::int64_t) { return !FStop.load(); });
+        } catch (...) {
+            FFailure = std::current_exception();
+        }
+    }
+
+    std::atomic<bool> FStop{false};
+    std::optional<TDamageMap> FMap;
+    std::exception_ptr FFailure;
+    std::thread FThread; // last: started once everything above exists
+};
+
+// The recovery files the check found damaged that Targets does not write yet; Damage's map
+// gets their bad blocks.
+std::vector<int> DamagedLater(TProjectDamage& Damage, const TDamageMap& Checked,
+                              const TRepairTargets& Targets) {
+    const TRecoveryLayout& layout = Damage.Set.Layout;
+    std::vector<int> files;
+    for (int file = layout.PartsCount; file < layout.BlocksPerRow(); ++file) {
+        if (Targets.Wants(file) || Checked.BadBlocks(file) == 0)
+            continue;
+        files.push_back(file);
+        for (std::int64_t row = 0; row < layout.RowCount; ++row)
+            if (Checked.Bad(row, file))
+                Damage.Map->MarkBad(row, file);
+    }
+    return files;
+}
 
 // Raises why Damage cannot be repaired, every file mapped first so that each damaged one is
 // named.
@@ -249,14 +312,28 @@ TRunResult RepairProject(TProjectDamage& Damage, const TRecoveryProgress& OnProg
     const unsigned mode = NewOutputMode(FileStampByName(Damage.ProjectFileName).Mode);
     std::deque<TStagedFile> staged;
     TBackgroundSync background; // after the files whose descriptors it syncs
-    TRepairTargets targets(Damage, mode, staged, background);
+    std::deque<TRepairTargets> passes;
     std::vector<int> rebuilt;
-    if (!PassRows(Damage, targets, rebuilt, OnProgress))
-        return TRunResult::Cancelled;
+    {
+        TRecoveryCheck check(Damage.Set);
+        TRepairTargets& targets =
+            passes.emplace_back(Damage, Damage.FilesToWrite(), true, mode, staged, background);
+        if (!PassRows(Damage, targets, rebuilt, OnProgress))
+            return TRunResult::Cancelled;
+        // Damage only the check found is in recovery files the pass did not need: a second
+        // pass rebuilds them, reading only their rows' sources where they are damaged.
+        const std::vector<int> later = DamagedLater(Damage, check.Result(), targets);
+        if (!later.empty() &&
+            !PassRows(Damage, passes.emplace_back(Damage, later, false, mode, staged, background),
+                      rebuilt))
+            return TRunResult::Cancelled;
+    }
     if (staged.empty())
         return TRunResult::NotDone;
-    targets.Finish();
-    targets.CheckDigests();
+    for (TRepairTargets& targets : passes) {
+        targets.Finish();
+        targets.CheckDigests();
+    }
     background.Wait();
     for (TStagedFile& file : staged)
         file.File().Sync(); // on the disk already: quick
