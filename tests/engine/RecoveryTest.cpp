@@ -333,19 +333,19 @@ TEST(RecoveryStopTest, EndsThePassWhenTheHandlerSaysSo) {
               static_cast<std::uintmax_t>(project.Layout.BlockSize));
 }
 
-struct TSliceCase {
+struct TRecoverySliceCase {
     const char* Name;
     int PartsCount;
     int RecoveryCount;
     std::int64_t SourceSize;
 };
 
-class RecoverySliceTest : public testing::TestWithParam<TSliceCase> {};
+class RecoverySliceTest : public testing::TestWithParam<TRecoverySliceCase> {};
 
 // The slicer codes the recovery files in a lane of its own while other lanes copy the parts:
 // what it writes is what the row-major pass writes, byte for byte.
 TEST_P(RecoverySliceTest, LanesWriteWhatTheRowPassWrites) {
-    const TSliceCase& c = GetParam();
+    const TRecoverySliceCase& c = GetParam();
     const TSlicedProject reference(c.PartsCount, c.RecoveryCount, c.SourceSize);
     TTempDir dir;
     WriteFile(dir / "source", reference.Source);
@@ -366,11 +366,12 @@ TEST_P(RecoverySliceTest, LanesWriteWhatTheRowPassWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, RecoverySliceTest,
-                         testing::Values(TSliceCase{"OneRow", 3, 1, 300001},
-                                         TSliceCase{"ShortLastRow", 4, 2, 9 * MiB + 5},
-                                         TSliceCase{"FiftyPartsEightFiles", 50, 8, 50 * 4099 + 7},
-                                         TSliceCase{"EmptyParts", 5, 2, 3}),
-                         [](const testing::TestParamInfo<TSliceCase>& Info) {
+                         testing::Values(TRecoverySliceCase{"OneRow", 3, 1, 300001},
+                                         TRecoverySliceCase{"ShortLastRow", 4, 2, 9 * MiB + 5},
+                                         TRecoverySliceCase{"FiftyPartsEightFiles", 50, 8,
+                                                            50 * 4099 + 7},
+                                         TRecoverySliceCase{"EmptyParts", 5, 2, 3}),
+                         [](const testing::TestParamInfo<TRecoverySliceCase>& Info) {
                              return std::string(Info.param.Name);
                          });
 
