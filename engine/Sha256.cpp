@@ -1,53 +1,29 @@
 #include "Sha256.h"
-#include "Errors.h"
 
-#include <openssl/evp.h>
+#include <cstdint>
 
-namespace {
-
-void Check(int Result, const char* What) {
-    if (Result != 1)
-        throw EEngineError(std::string("SHA-256: ") + What + " failed");
-}
-
-} // namespace
-
-TSha256::TSha256()
-    : FContext(EVP_MD_CTX_new()) {
-    if (!FContext)
-        throw EEngineError("SHA-256: no memory for the digest context");
-    try {
-        Reset();
-    } catch (...) {
-        EVP_MD_CTX_free(FContext);
-        throw;
-    }
-}
-
-TSha256::~TSha256() {
-    EVP_MD_CTX_free(FContext);
+TSha256::TSha256() {
+    Reset();
 }
 
 void TSha256::Reset() {
-    Check(EVP_DigestInit_ex(FContext, EVP_sha256(), nullptr), "init");
+    sha256_init(&FContext);
 }
 
 void TSha256::Update(const void* Data, std::size_t Size) {
     if (Size > 0)
-        Check(EVP_DigestUpdate(FContext, Data, Size), "update");
+        sha256_update(&FContext, Size, static_cast<const std::uint8_t*>(Data));
 }
 
 std::string TSha256::Final() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    Check(EVP_DigestFinal_ex(FContext, digest, &length), "final");
-    Reset();
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&FContext, SHA256_DIGEST_SIZE, digest); // also starts a new message
     static constexpr char Digits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += Digits[digest[i] >> 4];
-        hex += Digits[digest[i] & 0x0F];
+    hex.reserve(2 * SHA256_DIGEST_SIZE);
+    for (const std::uint8_t byte : digest) {
+        hex += Digits[byte >> 4];
+        hex += Digits[byte & 0x0F];
     }
     return hex;
 }

@@ -1,18 +1,18 @@
 #pragma once
-// SHA-256 through OpenSSL's libcrypto (which uses the processor's SHA instructions).
+// SHA-256 through Nettle, which uses the processor's SHA instructions where it has them: as
+// fast as OpenSSL's, from a library a tenth of its size that needs no start-up of its own.
+
+#include <nettle/sha2.h>
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-struct evp_md_ctx_st;
-
 // One SHA-256 computation at a time: feed the message with Update, take the digest with
-// Final, which also starts a new, empty message. Raises EEngineError when the library fails.
+// Final, which also starts a new, empty message.
 class TSha256 {
 public:
     TSha256();
-    ~TSha256();
     TSha256(const TSha256&) = delete;
     TSha256& operator=(const TSha256&) = delete;
 
@@ -25,7 +25,7 @@ public:
     void Reset();
 
 private:
-    evp_md_ctx_st* FContext = nullptr;
+    sha256_ctx FContext;
 };
 
 // The digest of Bytes in one call, as TSha256::Final gives it.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-svg-dev
-    libgtest-dev libgmock-dev libssl-dev libisal-dev
+    libgtest-dev libgmock-dev nettle-dev libisal-dev
     locales
     clang libclang-rt-dev
     xvfb xdotool x11-utils
