@@ -9,10 +9,9 @@
 #include "DelProjectFrm.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
+#include "HelpFrm.h"
 #include "MainFrm.h"
 #include "ProcessStateFrm.h"
-#include "SlicerHelpFrm.h"
-#include "SplicerHelpFrm.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -73,61 +72,65 @@ TEST_P(MnemonicsTest, EveryButtonAndLabelledFieldHasItsOwnLetter) {
     EXPECT_EQ(seen, GetParam().Texts);
 }
 
-template <class TForm> std::function<std::unique_ptr<QWidget>()> Dialog() {
+// A TForm without owner; Args follow the owner in its constructor.
+template <class TForm, auto... Args> std::function<std::unique_ptr<QWidget>()> Dialog() {
     return [] {
-        return std::make_unique<TForm>(nullptr);
+        return std::make_unique<TForm>(nullptr, Args...);
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, MnemonicsTest,
-    ::testing::Values(
-        TWindowCase{"Main",
-                    [] { return std::make_unique<TMainForm>(); },
-                    {{"BtnShowSliceFrm", "Разделитель Файлов"},
-                     {"BtnShowSpliceFrm", "Склейщик файлов"},
-                     {"BtnShowDelPrjFrm", "Удаление проекта"},
-                     {"BtnAbout", "О программе"},
-                     {"BtnClose", "Выход"}}},
-        TWindowCase{"Slicer",
-                    Dialog<TFSlicerForm>(),
-                    {{"LEdtFileNameLabel", "Выберите файл"},
-                     {"BtnBrowseFile", "Обзор..."},
-                     {"LEdtFileSizeLabel", "Размер файла"},
-                     {"LEdtPartsCountLabel", "Количество частей"},
-                     {"LEdtPartSizeLabel", "Размер части"},
-                     {"LblTrBar", "Изменение количества частей"},
-                     {"LblRecoveryCount", "Части восстановления"},
-                     {"LEdtProjectFNameLabel", "Имя файла проекта"},
-                     {"BtnBrowsePFName", "Обзор..."},
-                     {"BtnHelp", "Справка"},
-                     {"BtnSliceFile", "Разделить файл"},
-                     {"BtnCancel", "Отмена"}}},
-        TWindowCase{"Splicer",
-                    Dialog<TFSplicerForm>(),
-                    {{"LEdtProjectFNameLabel", "Выберите файл проекта"},
-                     {"BtnBrowsePFName", "Обзор..."},
-                     {"GrBoxFPartsList", "Файлы проекта"},
-                     {"LEdtFileNameLabel", "Имя файла"},
-                     {"LEdtOrgFDirLabel", "Директория"},
-                     {"BtnBrowseDir", "Обзор..."},
-                     {"LEdtFileSizeLabel", "Размер файла"},
-                     {"BtnHelp", "Справка"},
-                     {"BtnCheckParts", "Проверить"},
-                     {"BtnSpliceFile", "Склеить файл"},
-                     {"BtnCancel", "Отмена"}}},
-        TWindowCase{"DeleteProject",
-                    Dialog<TDelProjectForm>(),
-                    {{"LEdtProjectFNameLabel", "Выберите файл проекта"},
-                     {"BtnBrowsePFName", "Обзор..."},
-                     {"BtnDeletePrj", "Удалить проект"},
-                     {"BtnCancel", "Отмена"}}},
-        TWindowCase{"SlicerHelp", Dialog<TSlicerHelpForm>(), {{"BtnClose", "Закрыть"}}},
-        TWindowCase{"SplicerHelp", Dialog<TSplicerHelpForm>(), {{"BtnClose", "Закрыть"}}},
-        TWindowCase{"About", Dialog<TAboutForm>(), {}},
-        TWindowCase{"Progress",
-                    [] { return std::make_unique<TProcessStateForm>(nullptr); },
-                    {{"BtnCancel", "Отмена"}}}),
+    ::testing::Values(TWindowCase{"Main",
+                                  [] { return std::make_unique<TMainForm>(); },
+                                  {{"BtnShowSliceFrm", "Разделитель Файлов"},
+                                   {"BtnShowSpliceFrm", "Склейщик файлов"},
+                                   {"BtnShowDelPrjFrm", "Удаление проекта"},
+                                   {"BtnAbout", "О программе"},
+                                   {"BtnClose", "Выход"}}},
+                      TWindowCase{"Slicer",
+                                  Dialog<TFSlicerForm>(),
+                                  {{"LEdtFileNameLabel", "Выберите файл"},
+                                   {"BtnBrowseFile", "Обзор..."},
+                                   {"LEdtFileSizeLabel", "Размер файла"},
+                                   {"LEdtPartsCountLabel", "Количество частей"},
+                                   {"LEdtPartSizeLabel", "Размер части"},
+                                   {"LblTrBar", "Изменение количества частей"},
+                                   {"LblRecoveryCount", "Части восстановления"},
+                                   {"LEdtProjectFNameLabel", "Имя файла проекта"},
+                                   {"BtnBrowsePFName", "Обзор..."},
+                                   {"BtnHelp", "Справка"},
+                                   {"BtnSliceFile", "Разделить файл"},
+                                   {"BtnCancel", "Отмена"}}},
+                      TWindowCase{"Splicer",
+                                  Dialog<TFSplicerForm>(),
+                                  {{"LEdtProjectFNameLabel", "Выберите файл проекта"},
+                                   {"BtnBrowsePFName", "Обзор..."},
+                                   {"GrBoxFPartsList", "Файлы проекта"},
+                                   {"LEdtFileNameLabel", "Имя файла"},
+                                   {"LEdtOrgFDirLabel", "Директория"},
+                                   {"BtnBrowseDir", "Обзор..."},
+                                   {"LEdtFileSizeLabel", "Размер файла"},
+                                   {"BtnHelp", "Справка"},
+                                   {"BtnCheckParts", "Проверить"},
+                                   {"BtnSpliceFile", "Склеить файл"},
+                                   {"BtnCancel", "Отмена"}}},
+                      TWindowCase{"DeleteProject",
+                                  Dialog<TDelProjectForm>(),
+                                  {{"LEdtProjectFNameLabel", "Выберите файл проекта"},
+                                   {"BtnBrowsePFName", "Обзор..."},
+                                   {"BtnDeletePrj", "Удалить проект"},
+                                   {"BtnCancel", "Отмена"}}},
+                      TWindowCase{"SlicerHelp",
+                                  Dialog<THelpForm, THelpTopic::Slicer>(),
+                                  {{"BtnClose", "Закрыть"}}},
+                      TWindowCase{"SplicerHelp",
+                                  Dialog<THelpForm, THelpTopic::Splicer>(),
+                                  {{"BtnClose", "Закрыть"}}},
+                      TWindowCase{"About", Dialog<TAboutForm>(), {}},
+                      TWindowCase{"Progress",
+                                  [] { return std::make_unique<TProcessStateForm>(nullptr); },
+                                  {{"BtnCancel", "Отмена"}}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
