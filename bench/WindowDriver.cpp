@@ -27,3 +27,7 @@ bool OpenDialog(QWidget* Main, const char* Button, const std::function<void(QWid
 void Click(QWidget* Form, const char* Button) {
     Form->findChild<QPushButton*>(QString::fromLatin1(Button))->click();
 }
+
+bool SuccessBoxAlone(const std::vector<std::string>& Boxes, const std::string& Done) {
+    return Boxes.size() == 1 && Boxes[0].starts_with(Done);
+}

@@ -37,10 +37,15 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -53,7 +58,61 @@ struct TOptions {
     std::string Dir = ".";
 };
 
-// The longest gap between two ticks of a 10 ms timer on the window thread while it lives.
+// What the window thread was doing, sampled from another thread every 2 ms: its scheduler
+// state ("R" running or waiting for a processor, "S" asleep, "D" in the disk's wait) and, when
+// not running, the system call it is in (by number). A long gap made of "R" samples is a
+// processor shortage; one made of "S" or "D" samples in one call is a wait to be removed.
+class TThreadSampler {
+public:
+    TThreadSampler()
+        : FTask("/proc/self/task/" + std::to_string(::gettid())) {
+        FSampler = std::jthread([this](std::stop_token Stop) {
+            while (!Stop.stop_requested()) {
+                const std::string sample = Sample();
+                {
+                    const std::lock_guard lock(FMutex);
+                    ++FSamples[sample];
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    // The samples since the last call, as "STATE[:CALL] xCOUNT" items.
+    std::string Take() {
+        std::map<std::string, int> samples;
+        {
+            const std::lock_guard lock(FMutex);
+            samples.swap(FSamples);
+        }
+        std::string text;
+        for (const auto& [sample, count] : samples)
+            text += (text.empty() ? "" : " ") + sample + " x" + std::to_string(count);
+        return text;
+    }
+
+private:
+    std::string Sample() const {
+        std::ifstream stat(FTask + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        const std::string state = close + 2 < line.size() ? line.substr(close + 2, 1) : "?";
+        if (state == "R")
+            return state;
+        std::ifstream call(FTask + "/syscall");
+        std::string number;
+        call >> number;
+        return state + ":" + number;
+    }
+
+    const std::string FTask;
+    std::mutex FMutex;
+    std::map<std::string, int> FSamples;
+    std::jthread FSampler; // last: stops before the members it uses go
+};
+
+// The longest gap between two ticks of a 10 ms timer on the window thread while it lives,
+// and what the window thread was doing in it.
 class TTickGaps {
 public:
     TTickGaps() {
@@ -63,24 +122,29 @@ public:
     double LongestMs() const { return std::chrono::duration<double, std::milli>(FLongest).count(); }
     // When the longest gap ended, in seconds from the start.
     double LongestAt() const { return std::chrono::duration<double>(FLongestEnd - FStart).count(); }
+    const std::string& LongestSamples() const { return FLongestSamples; }
     int Ticks() const { return FTicks; }
 
 private:
     void Tick() {
         const TClock::time_point now = TClock::now();
+        std::string samples = FSampler.Take();
         if (now - FLast > FLongest) {
             FLongest = now - FLast;
             FLongestEnd = now;
+            FLongestSamples = std::move(samples);
         }
         FLast = now;
         ++FTicks;
     }
 
     QTimer FTimer;
+    TThreadSampler FSampler;
     const TClock::time_point FStart = TClock::now();
     TClock::time_point FLast = FStart;
     TClock::time_point FLongestEnd = FStart;
     TClock::duration FLongest{};
+    std::string FLongestSamples;
     int FTicks = 0;
 };
 
@@ -158,10 +222,11 @@ void RunDialog(QWidget* Main, TScripts& Scripts, const char* Opener, const char*
         Click(Dialog, Action);
     });
     const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
-    if (!opened || Scripts.Boxes != std::vector<std::string>{Expected})
+    if (!opened || !SuccessBoxAlone(Scripts.Boxes, Expected))
         throw std::runtime_error(std::string(Name) + " did not end with its success box alone");
     std::printf("%-6s longest gap %.1f ms (ending %.2f s in)  ticks %d  time %.2f s\n", Name,
                 gaps->LongestMs(), gaps->LongestAt(), gaps->Ticks(), seconds);
+    std::printf("       window thread in that gap: %s\n", gaps->LongestSamples().c_str());
     std::fflush(stdout);
 }
 

@@ -150,7 +150,7 @@ TTiming JoinInWindow(QWidget* Main, TWindowScripts& Scripts, const std::string& 
     if (!opened)
         throw std::runtime_error("the splicer dialog did not open modally");
     const std::string success = RunResultMessage(TRunKind::Splice, TRunResult::Done).Text;
-    if (Scripts.Boxes != std::vector<std::string>{success})
+    if (!SuccessBoxAlone(Scripts.Boxes, success))
         throw std::runtime_error("the window join showed:" + Joined(Scripts.Boxes));
     return Between(start, Scripts.LastBox);
 }

@@ -129,6 +129,28 @@ bool MapFile(TDamageMap& Map, const TRecoverySet& Set, int File, const std::stri
 
 } // namespace
 
+namespace {
+
+// Maps every recovery file of Set into Map; false when stopped.
+bool MapRecovery(TDamageMap& Map, const TRecoverySet& Set, char* Buffer, TPassProgress& Progress) {
+    const TRecoveryLayout& layout = Set.Layout;
+    for (int n = 0; n < layout.RecoveryCount; ++n) {
+        const int file = layout.PartsCount + n;
+        if (Set.Usable(n)) {
+            if (!MapFile(Map, Set, file, Set.Paths[n], Buffer, Progress))
+                return false;
+            continue;
+        }
+        Map.SetState(file, FileExists(Set.Paths[n]) ? TFileDamage::Damaged : TFileDamage::Missing,
+                     Set.Faults[n]);
+        if (!Progress.Advance(layout.PartSize))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<TDamageMap> MapDamage(const TRecoverySet& Set, const TFileNameList& PartPaths,
                                     const TRecoveryProgress& OnProgress) {
     const TRecoveryLayout& layout = Set.Layout;
@@ -138,17 +160,17 @@ std::optional<TDamageMap> MapDamage(const TRecoverySet& Set, const TFileNameList
     for (int part = 0; part < layout.PartsCount; ++part)
         if (!MapFile(map, Set, part, PartPaths[part], buffer.get(), progress))
             return std::nullopt;
-    for (int n = 0; n < layout.RecoveryCount; ++n) {
-        const int file = layout.PartsCount + n;
-        if (Set.Usable(n)) {
-            if (!MapFile(map, Set, file, Set.Paths[n], buffer.get(), progress))
-                return std::nullopt;
-            continue;
-        }
-        map.SetState(file, FileExists(Set.Paths[n]) ? TFileDamage::Damaged : TFileDamage::Missing,
-                     Set.Faults[n]);
-        if (!progress.Advance(layout.PartSize))
-            return std::nullopt;
-    }
+    if (!MapRecovery(map, Set, buffer.get(), progress))
+        return std::nullopt;
+    return map;
+}
+
+std::optional<TDamageMap> MapRecoveryFiles(const TRecoverySet& Set,
+                                           const TRecoveryProgress& OnProgress) {
+    TDamageMap map(Set.Layout);
+    TPassProgress progress(OnProgress, Set.Layout.RecoveryCount * Set.Layout.PartSize);
+    const auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(Set.Layout.BlockSize));
+    if (!MapRecovery(map, Set, buffer.get(), progress))
+        return std::nullopt;
     return map;
 }

@@ -73,3 +73,8 @@ using TRecoveryProgress = std::function<bool(std::int64_t Done, std::int64_t Tot
 // nothing for what it finds on disk; changes nothing.
 std::optional<TDamageMap> MapDamage(const TRecoverySet& Set, const TFileNameList& PartPaths,
                                     const TRecoveryProgress& OnProgress = {});
+
+// MapDamage of the recovery files alone: the parts' blocks are left usable and unread.
+// OnProgress as MapDamage gives it (Total is N x PartSize).
+std::optional<TDamageMap> MapRecoveryFiles(const TRecoverySet& Set,
+                                           const TRecoveryProgress& OnProgress = {});

@@ -21,6 +21,7 @@
 #include "UserHooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <memory>
 #include <stdexcept>
@@ -134,22 +135,16 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     std::deque<TStagedFile> recovery;
     std::vector<std::string> digests;
     TBackgroundSync background; // after the outputs whose descriptors it syncs
-    if (FRecoveryCount == 0) {
-        const std::optional<std::int64_t> copied =
-            CopyParts(source, parts, digests, mode, background);
-        if (!copied || !background.Wait(FStop))
-            return TRunResult::Cancelled;
-        CheckSourceUnchanged(source, *copied);
-        for (TStagedFile& part : parts)
-            part.File().Sync(); // on the disk already: the last forcing before naming is quick
-    } else {
-        if (!CopyRows(source, parts, recovery, digests, mode))
-            return TRunResult::Cancelled;
-        // The row pass reads by offset and has found nothing past the recorded size.
-        const TFileStamp now = source.Stamp();
-        if (now.Size != FFileSize || !SameContents(FFileStamp, now))
-            throw SourceChangedError(FFileName);
-    }
+    const std::optional<std::int64_t> copied =
+        CopyParts(source, parts, recovery, digests, mode, background);
+    if (!copied || !background.Wait(FStop))
+        return TRunResult::Cancelled;
+    CheckSourceUnchanged(source, *copied);
+    // On the disk already: the last forcing before naming is quick.
+    for (TStagedFile& part : parts)
+        part.File().Sync();
+    for (TStagedFile& file : recovery)
+        file.File().Sync();
     source.Close();
     TStagedFile checksums(ChecksumFileName(FProjectFileName), mode);
     WriteChecksumFile(checksums, digests);
@@ -169,26 +164,68 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     return TRunResult::Done;
 }
 
+namespace {
+
+// A lane's progress that also says stop once Failed is set.
+class TStopOnFailure final : public TLaneProgress {
+public:
+    TStopOnFailure(TLaneProgress& Lane, const std::atomic<bool>& Failed)
+        : FLane(Lane)
+        , FFailed(Failed) {}
+    bool Advance(std::int64_t Count) override { return FLane.Advance(Count) && !FFailed.load(); }
+
+private:
+    TLaneProgress& FLane;
+    const std::atomic<bool>& FFailed;
+};
+
+} // namespace
+
 std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
                                                    std::deque<TStagedFile>& Parts,
+                                                   std::deque<TStagedFile>& Recovery,
                                                    std::vector<std::string>& Digests, unsigned Mode,
                                                    TBackgroundSync& Background) {
     for (const TFileName& partName : FPartNames)
         Parts.emplace_back(partName, Mode).File().SyncInBackground(Background);
+    std::vector<TBlockFile*> recovery;
+    for (const TFileName& name : RecoveryNames()) {
+        recovery.push_back(&Recovery.emplace_back(name, Mode).File());
+        recovery.back()->SyncInBackground(Background);
+    }
+    // With recovery files, job 0 codes them (the longest job, so it starts first) and job
+    // 1 + j copies part j; its progress counts as much as the parts' together.
+    const int first = recovery.empty() ? 0 : 1;
     Digests.assign(FPartNames.size(), {});
+    std::vector<std::string> recoveryDigests;
     std::vector<std::int64_t> copied(FPartNames.size(), 0);
+    std::atomic<bool> partFailed{false}; // the recovery files are not worth finishing then
     const bool done = RunInLanes(
-        FPartsCount,
-        [&](int Part, TLaneProgress& Progress) {
-            copied[Part] = CopyPart(Source, Part, Parts[Part].File(), Digests[Part], Progress);
+        FPartsCount + first,
+        [&](int Job, TLaneProgress& Progress) {
+            if (Job < first) {
+                TStopOnFailure progress(Progress, partFailed);
+                WriteRecoveryFiles(Source,
+                                   MakeRecoveryLayout(FPartsCount, FRecoveryCount, FFileSize),
+                                   recovery, recoveryDigests, progress);
+                return;
+            }
+            const int part = Job - first;
+            try {
+                copied[part] = CopyPart(Source, part, Parts[part].File(), Digests[part], Progress);
+            } catch (...) {
+                partFailed.store(true);
+                throw;
+            }
         },
-        [this](std::int64_t Copied) {
-            ReportProgress(Copied);
+        [this, first](std::int64_t Done) {
+            ReportProgress(Done / (1 + first));
             return !Stopped();
         },
         FStop);
     if (!done)
         return std::nullopt;
+    Digests.insert(Digests.end(), recoveryDigests.begin(), recoveryDigests.end());
     std::int64_t total = 0;
     for (const std::int64_t bytes : copied)
         total += bytes;
@@ -219,29 +256,6 @@ std::int64_t TFileSlicer::CopyPart(TBlockFile& Source, int Part, TBlockFile& Out
     Digest = hash.Final();
     Out.WritesDone();
     return written;
-}
-
-bool TFileSlicer::CopyRows(TBlockFile& Source, std::deque<TStagedFile>& Parts,
-                           std::deque<TStagedFile>& Recovery, std::vector<std::string>& Digests,
-                           unsigned Mode) {
-    const TRecoveryLayout layout = MakeRecoveryLayout(FPartsCount, FRecoveryCount, FFileSize);
-    std::vector<TBlockFile*> parts, recovery;
-    for (const TFileName& name : FPartNames)
-        parts.push_back(&Parts.emplace_back(name, Mode).File());
-    for (const TFileName& name : RecoveryNames())
-        recovery.push_back(&Recovery.emplace_back(name, Mode).File());
-    const bool done = SliceRowsWithRecovery(Source, layout, parts, recovery, Digests,
-                                            [this](std::int64_t Done, std::int64_t) {
-                                                ReportProgress(Done);
-                                                return !Stopped();
-                                            });
-    if (!done)
-        return false;
-    for (TStagedFile& part : Parts)
-        part.File().Sync();
-    for (TStagedFile& file : Recovery)
-        file.File().Sync();
-    return true;
 }
 
 void TFileSlicer::ReportProgress(std::int64_t Copied) {

@@ -65,22 +65,21 @@ public:
     // (ChecksumFileName of the project) and the project file the same way, and gives them
     // their names only when all are complete and on the disk: the parts, the recovery files,
     // the checksum file (which lists the parts and the recovery files), the project file
-    // last. With recovery files the source is read once, row by row (SliceRecovery.h); an existing
-    // file at any of those names is replaced. When a project stood at the project name, its files
-    // that the new project did not replace (parts with other names, its checksum file) are deleted
-    // after that, never before: a run that fails or is stopped leaves the old project whole, also
-    // when naming fails half-way (each replaced file is kept under a hidden name until the end, and
-    // put back). Outputs belong to the running user, with owner read and write, no execute bits,
-    // and the source's group and other bits masked by the umask (OutputMode.h). Before copying,
-    // debris of killed runs is swept from the project's directory (RemoveStaleTemporaryFiles),
-    // sparing the source, the outputs and the old project's files. The project stays locked for the
-    // run: a second run on it fails at once.
-    // Stop may be requested from any thread: the run looks at it before every part and after
-    // every block, and ends with Cancelled.
-    // NotDone: no source chosen, nothing touched. Cancelled, or an error (raised again):
-    // nothing of the run is left, and what stood at the output names stays. Among the errors:
-    // the project is in use by another run; the source changed since it was chosen (it is not
-    // at its end after the last part, or its size, modification or status change time
+    // last. The recovery files are coded in a lane of their own, from the source read row by
+    // row (SliceRecovery.h); an existing file at any of those names is replaced. When a project
+    // stood at the project name, its files that the new project did not replace (parts with other
+    // names, its checksum file) are deleted after that, never before: a run that fails or is
+    // stopped leaves the old project whole, also when naming fails half-way (each replaced file is
+    // kept under a hidden name until the end, and put back). Outputs belong to the running user,
+    // with owner read and write, no execute bits, and the source's group and other bits masked by
+    // the umask (OutputMode.h). Before copying, debris of killed runs is swept from the project's
+    // directory (RemoveStaleTemporaryFiles), sparing the source, the outputs and the old project's
+    // files. The project stays locked for the run: a second run on it fails at once. Stop may be
+    // requested from any thread: the run looks at it before every part and after every block, and
+    // ends with Cancelled. NotDone: no source chosen, nothing touched. Cancelled, or an error
+    // (raised again): nothing of the run is left, and what stood at the output names stays. Among
+    // the errors: the project is in use by another run; the source changed since it was chosen (it
+    // is not at its end after the last part, or its size, modification or status change time
     // differ); fewer bytes read from the source than its size says (a /sys file). Raises
     // before touching anything when CheckOutputIsNotSource or CheckOutputsArePlainFiles fails.
     TRunResult SliceFile(std::stop_token Stop = {});
@@ -92,11 +91,13 @@ public:
     int RecoveryCount() const { return FRecoveryCount; }
     std::int64_t FileSize() const { return FFileSize; }
     std::int64_t PartSize() const { return FPartSize; }
-    int Progress() const { return FProgress; }      // percentage of the source copied so far
-    std::int64_t Copied() const { return FCopied; } // bytes of the source copied so far
+    int Progress() const { return FProgress; } // percentage of the source copied so far
+    // Bytes of the source copied so far; with recovery files, the mean of the bytes copied and
+    // the bytes coded into the recovery files.
+    std::int64_t Copied() const { return FCopied; }
     // The file the run wrote last, as of the last progress report: the part that holds the
-    // last byte copied (the first part before any); with recovery files, whose parts grow
-    // together row by row, the project file.
+    // last byte copied (the first part before any); with recovery files, which are written
+    // beside the parts, the project file.
     const std::string& FileBeingWritten() const;
 
     void SetOnProgress(TProgressEvent Handler) { FOnProgress = std::move(Handler); }
@@ -105,10 +106,12 @@ private:
     void MakePartNames();
     TFileNameList OutputNames() const;
     // Copies the source into staged Parts, one lane per processor, each part read, hashed
-    // and written by one lane, its bytes sent to the disk by Background; Digests gets every
-    // part's digest. Returns the bytes copied, or nothing when stopped (after the blocks in
-    // hand).
+    // and written by one lane, and codes the staged Recovery files in a lane of their own;
+    // every byte is sent to the disk by Background. Digests gets every part's digest, then
+    // every recovery file's. A part that fails ends the recovery files' lane too. Returns the
+    // bytes copied, or nothing when stopped (after the blocks in hand).
     std::optional<std::int64_t> CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
+                                          std::deque<TStagedFile>& Recovery,
                                           std::vector<std::string>& Digests, unsigned Mode,
                                           TBackgroundSync& Background);
     // Copies part Part of the source (open as Source) into Out, hashing it; returns the bytes
@@ -119,10 +122,6 @@ private:
     bool Stopped() const { return FStop.stop_requested(); }
     void CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const;
     void WriteProjectFile(TStagedFile& Project) const;
-    // Slices with recovery files; returns false when cancelled.
-    bool CopyRows(TBlockFile& Source, std::deque<TStagedFile>& Parts,
-                  std::deque<TStagedFile>& Recovery, std::vector<std::string>& Digests,
-                  unsigned Mode);
     TFileNameList RecoveryNames() const;
     void WriteChecksumFile(TStagedFile& Checksums, const std::vector<std::string>& Digests) const;
 

@@ -1,5 +1,5 @@
 #pragma once
-// Writing a project's recovery files in the slicer's one row-major pass.
+// Writing a project's recovery files row by row, from the parts' blocks in row-major order.
 
 #include "BlockFile.h"
 #include "EngineTypes.h"
@@ -39,9 +39,10 @@ private:
     int FPart = 0;
 };
 
-// The slicer's pass over the source SourcePath: reads it row by row (block r of every part in
-// turn), writes each part's bytes to Parts (k files, open for writing, in part order) and the
-// recovery files to Recovery (N, open for writing) through a TRecoveryWriter. Leaves the files
+// One row-major pass over the source SourcePath that writes the parts and the recovery files
+// together, what the slicer's lanes write byte for byte: reads it row by row (block r of every
+// part in turn), writes each part's bytes to Parts (k files, open for writing, in part order) and
+// the recovery files to Recovery (N, open for writing) through a TRecoveryWriter. Leaves the files
 // open and unsynced for the caller to finish. Raises EInOutError naming the file that failed,
 // and EEngineError when the source is shorter than Layout.SourceSize.
 void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layout,

@@ -53,14 +53,19 @@ std::optional<TProjectDamage> AssessProject(const std::string& ProjectFileName,
 // name, and how many recovery files it would have taken; "" when it can be.
 std::string BeyondRepairReason(const TProjectDamage& Damage);
 
-// Rebuilds in place, under the project's exclusive lock, every file Damage.FilesToWrite()
-// names: each is written to an unnamed file beside it (StagedFile.h), its SHA-256 compared with
-// the checksum file's line for it (where there is one), and only when every one is whole and
-// matches are they given their names, together (TOutputGuard: a failure while naming puts
-// every file back). Outputs take the project file's permission bits (OutputMode.h).
-// OnProgress as RebuildFiles gives it. Cancelled when it asked to stop, nothing named; NotDone
-// when nothing needed writing; Done. Raises EEngineError, writing nothing, when the project is
-// beyond repair (BeyondRepairReason) or in use by another run, and when a rebuilt file does not
-// match its checksum ("Файл P не восстановлен: контрольная сумма не совпадает"); EInOutError
-// naming the file that failed.
-TRunResult RepairProject(const TProjectDamage& Damage, const TRecoveryProgress& OnProgress = {});
+// Rebuilds in place, under the project's exclusive lock, every file the damage calls for, in
+// one row-major pass (PassRows) that reads every part and usable recovery file once, checks
+// each block and extends Damage.Map with what it finds: Damage (SurveyProject's at least) names
+// the files known lost, damaged or renamed before the pass, and a file the pass finds damaged
+// is written too. Each file is written to an unnamed file beside it (StagedFile.h), its SHA-256
+// compared with the checksum file's line for it (where there is one), and only when every one
+// is whole and matches are they given their names, together (TOutputGuard: a failure while
+// naming puts every file back); afterwards Damage.FilesToWrite() names them. Outputs take the
+// project file's permission bits (OutputMode.h). OnProgress is told after every row how many
+// bytes of the source are done. Cancelled when it asked to stop, nothing named; NotDone when
+// nothing needed writing; Done. Raises EEngineError, naming nothing, when the project is beyond
+// repair (BeyondRepairReason, every file mapped) or in use by another run, when a rebuilt file
+// does not match its checksum ("Файл P не восстановлен: контрольная сумма не совпадает"), and
+// when a file reads differently the second time ("Файл P изменился во время восстановления");
+// EInOutError naming the file that failed.
+TRunResult RepairProject(TProjectDamage& Damage, const TRecoveryProgress& OnProgress = {});

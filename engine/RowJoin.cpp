@@ -13,39 +13,29 @@
 
 namespace {
 
-// One pass over the rows: the files it reads, the coder, the parts' hashes.
+// One pass over the rows: the files it reads and the coder.
 class TRowPass {
 public:
-    TRowPass(TProjectDamage& Damage, TBlockFile& Joined)
+    TRowPass(TProjectDamage& Damage, TRowSink& Sink)
         : FDamage(Damage)
         , FLayout(Damage.Set.Layout)
         , FMap(*Damage.Map)
-        , FJoined(Joined)
+        , FSink(Sink)
         , FCode(FLayout.PartsCount, FLayout.RecoveryCount)
         , FCoder(FCode, static_cast<std::size_t>(FLayout.BlockSize))
         , FBlock(std::make_unique_for_overwrite<unsigned char[]>(
               static_cast<std::size_t>(FLayout.BlockSize)))
         , FFiles(static_cast<std::size_t>(FLayout.BlocksPerRow()))
-        , FHashes(static_cast<std::size_t>(FLayout.PartsCount))
-        , FRebuilt(static_cast<std::size_t>(FLayout.PartsCount), false) {
-        for (std::unique_ptr<TSha256>& hash : FHashes)
-            hash = std::make_unique<TSha256>();
-    }
+        , FRebuilt(static_cast<std::size_t>(FLayout.BlocksPerRow()), false) {}
 
     void Row(std::int64_t Row);
 
-    std::vector<std::string> Digests() {
-        std::vector<std::string> digests;
-        for (std::unique_ptr<TSha256>& hash : FHashes)
-            digests.push_back(hash->Final());
-        return digests;
-    }
     std::vector<int> Rebuilt() const {
-        std::vector<int> parts;
-        for (int part = 0; part < FLayout.PartsCount; ++part)
-            if (FRebuilt[part])
-                parts.push_back(part);
-        return parts;
+        std::vector<int> files;
+        for (int file = 0; file < FLayout.BlocksPerRow(); ++file)
+            if (FRebuilt[file])
+                files.push_back(file);
+        return files;
     }
 
 private:
@@ -53,26 +43,44 @@ private:
         return File < FLayout.PartsCount ? FDamage.Parts[File].Path
                                          : FDamage.Set.Paths[File - FLayout.PartsCount];
     }
+    std::vector<bool> Usable(std::int64_t Row) const;
+    std::vector<int> Wanted(std::int64_t Row, const std::vector<bool>& Delivered) const;
     bool ReadChecked(std::int64_t Row, int File);
-    void Deliver(std::int64_t Row, int Part, const unsigned char* Data);
-    bool CodeRow(std::int64_t Row, const std::vector<int>& Wanted, bool PartsAdded);
+    bool CodeRow(std::int64_t Row, const std::vector<int>& Wanted, bool SourcesAdded);
 
     void BeyondRepair();
 
     TProjectDamage& FDamage;
     const TRecoveryLayout& FLayout;
     TDamageMap& FMap;
-    TBlockFile& FJoined;
+    TRowSink& FSink;
     TRecoveryCode FCode;
     TRowCoder FCoder;
     std::unique_ptr<unsigned char[]> FBlock;
     std::vector<std::optional<TBlockFile>> FFiles;
-    std::vector<std::unique_ptr<TSha256>> FHashes;
     std::vector<bool> FRebuilt;
 };
 
+std::vector<bool> TRowPass::Usable(std::int64_t Row) const {
+    std::vector<bool> usable(static_cast<std::size_t>(FLayout.BlocksPerRow()));
+    for (int file = 0; file < FLayout.BlocksPerRow(); ++file)
+        usable[file] = !FMap.Bad(Row, file);
+    return usable;
+}
+
+// The blocks of Row to rebuild, in ascending order: each bad one the sink wants, unless it was
+// delivered already (read sound, then found bad when read again).
+std::vector<int> TRowPass::Wanted(std::int64_t Row, const std::vector<bool>& Delivered) const {
+    std::vector<int> wanted;
+    for (int file = 0; file < FLayout.BlocksPerRow(); ++file)
+        if (FMap.Bad(Row, file) && FSink.Wants(file) && !Delivered[file])
+            wanted.push_back(file);
+    return wanted;
+}
+
 // Reads block File of Row into FBlock (zeros past the file's end) and checks it; false, the
-// block marked bad, when it differs from its checksum or the file cannot be read.
+// block marked bad and the sink told, when it differs from its checksum or the file cannot be
+// read.
 bool TRowPass::ReadChecked(std::int64_t Row, int File) {
     const std::int64_t length = FLayout.RowLength(Row);
     const bool part = File < FLayout.PartsCount;
@@ -86,6 +94,7 @@ bool TRowPass::ReadChecked(std::int64_t Row, int File) {
         got = file->ReadAt(FBlock.get(), static_cast<std::size_t>(wanted), offset);
     } catch (const EInOutError& error) {
         FMap.SetState(File, TFileDamage::Unreadable, error.what());
+        FSink.Damaged(Row, File);
         return false;
     }
     std::memset(FBlock.get() + got, 0, static_cast<std::size_t>(length) - got);
@@ -93,74 +102,63 @@ bool TRowPass::ReadChecked(std::int64_t Row, int File) {
         FDamage.Set.Checksums.At(Row, File))
         return true;
     FMap.MarkBad(Row, File);
-    if (FMap.State(File) == TFileDamage::Sound)
-        FMap.SetState(File, TFileDamage::Damaged);
+    FSink.Damaged(Row, File);
     return false;
 }
 
-void TRowPass::Deliver(std::int64_t Row, int Part, const unsigned char* Data) {
-    const std::int64_t length = FLayout.DataLength(Part, Row);
-    FHashes[Part]->Update(Data, static_cast<std::size_t>(length));
-    FJoined.WriteAt(reinterpret_cast<const char*>(Data), static_cast<std::size_t>(length),
-                    FLayout.SourceOffset(Part, Row));
-}
-
 void TRowPass::Row(std::int64_t Row) {
-    const int blocks = FLayout.BlocksPerRow();
-    std::vector<bool> usable(blocks);
-    std::vector<int> wanted;
-    for (int file = 0; file < blocks; ++file) {
-        usable[file] = !FMap.Bad(Row, file);
-        if (file < FLayout.PartsCount && !usable[file])
-            wanted.push_back(file);
-    }
-    // With blocks known lost, the parts' blocks feed the coder as they pass.
-    bool planned = !wanted.empty() && FCoder.Plan(usable, wanted);
+    // With blocks known lost, the checked blocks feed the coder as they pass.
+    std::vector<bool> delivered(static_cast<std::size_t>(FLayout.BlocksPerRow()), false);
+    std::vector<int> wanted = Wanted(Row, delivered);
+    const bool planned = !wanted.empty() && FCoder.Plan(Usable(Row), wanted);
     if (planned)
         FCoder.BeginRow(static_cast<std::size_t>(FLayout.RowLength(Row)));
     const std::vector<int> sources = planned ? FCoder.Sources() : std::vector<int>{};
-    bool partsAdded = true;
-    for (int part = 0; part < FLayout.PartsCount; ++part) {
-        if (!usable[part])
+    bool sourcesAdded = planned;
+    for (int file = 0; file < FLayout.BlocksPerRow(); ++file) {
+        if (!FSink.Checks(file) || FMap.Bad(Row, file))
             continue;
-        if (!ReadChecked(Row, part)) {
-            wanted.push_back(part);
-            partsAdded = false; // the plan changes: the row's sources are read again
+        if (!ReadChecked(Row, file)) {
+            sourcesAdded = false; // the plan changes: the row's sources are read again
             continue;
         }
-        Deliver(Row, part, FBlock.get());
-        if (planned && std::binary_search(sources.begin(), sources.end(), part))
-            FCoder.AddSource(part, FBlock.get());
+        if (FSink.Wants(file)) {
+            FSink.Deliver(Row, file, FBlock.get());
+            delivered[file] = true;
+        }
+        if (planned && std::binary_search(sources.begin(), sources.end(), file))
+            FCoder.AddSource(file, FBlock.get());
     }
+    wanted = Wanted(Row, delivered);
     if (wanted.empty())
         return;
-    std::sort(wanted.begin(), wanted.end());
-    while (!CodeRow(Row, wanted, planned && partsAdded))
-        partsAdded = false;
+    while (!CodeRow(Row, wanted, sourcesAdded)) {
+        sourcesAdded = false;
+        wanted = Wanted(Row, delivered);
+        if (wanted.empty())
+            return;
+    }
     const auto length = static_cast<std::size_t>(FLayout.RowLength(Row));
     for (std::size_t n = 0; n < wanted.size(); ++n) {
         if (Crc32c(FCoder.Output(n), length) != FDamage.Set.Checksums.At(Row, wanted[n]))
             throw EEngineError("Данные восстановления: восстановленный блок не совпадает "
                                "со своей контрольной суммой");
-        Deliver(Row, wanted[n], FCoder.Output(n));
+        FSink.Deliver(Row, wanted[n], FCoder.Output(n));
         FRebuilt[wanted[n]] = true;
     }
 }
 
-// Codes the Wanted parts of Row. PartsAdded: the plan stands and its part sources were added
-// as they passed; only the recovery sources are read. False when a source turned out bad (the
+// Codes the Wanted blocks of Row. SourcesAdded: the plan stands and the sources the pass checks
+// were added as they passed; only the others are read. False when a source turned out bad (the
 // row is planned again); raises when too few blocks are left.
-bool TRowPass::CodeRow(std::int64_t Row, const std::vector<int>& Wanted, bool PartsAdded) {
-    if (!PartsAdded) {
-        std::vector<bool> usable(FLayout.BlocksPerRow());
-        for (int file = 0; file < FLayout.BlocksPerRow(); ++file)
-            usable[file] = !FMap.Bad(Row, file);
-        if (!FCoder.Plan(usable, Wanted))
+bool TRowPass::CodeRow(std::int64_t Row, const std::vector<int>& Wanted, bool SourcesAdded) {
+    if (!SourcesAdded) {
+        if (!FCoder.Plan(Usable(Row), Wanted))
             BeyondRepair();
         FCoder.BeginRow(static_cast<std::size_t>(FLayout.RowLength(Row)));
     }
     for (const int source : std::vector<int>(FCoder.Sources())) {
-        if (PartsAdded && source < FLayout.PartsCount)
+        if (SourcesAdded && FSink.Checks(source))
             continue;
         if (!ReadChecked(Row, source))
             return false;
@@ -180,12 +178,46 @@ void TRowPass::BeyondRepair() {
     throw EEngineError(BeyondRepairReason(FDamage));
 }
 
+// A join's parts: each hashed and written at its place in the joined file.
+class TJoinSink final : public TRowSink {
+public:
+    TJoinSink(const TRecoveryLayout& Layout, TBlockFile& Joined)
+        : FLayout(Layout)
+        , FJoined(Joined)
+        , FHashes(static_cast<std::size_t>(Layout.PartsCount)) {
+        for (std::unique_ptr<TSha256>& hash : FHashes)
+            hash = std::make_unique<TSha256>();
+    }
+
+    bool Checks(int File) const override { return File < FLayout.PartsCount; }
+    bool Wants(int File) const override { return File < FLayout.PartsCount; }
+    void Deliver(std::int64_t Row, int Part, const unsigned char* Data) override {
+        const std::int64_t length = FLayout.DataLength(Part, Row);
+        FHashes[Part]->Update(Data, static_cast<std::size_t>(length));
+        FJoined.WriteAt(reinterpret_cast<const char*>(Data), static_cast<std::size_t>(length),
+                        FLayout.SourceOffset(Part, Row));
+    }
+    void Damaged(std::int64_t, int) override {}
+
+    std::vector<std::string> Digests() {
+        std::vector<std::string> digests;
+        for (std::unique_ptr<TSha256>& hash : FHashes)
+            digests.push_back(hash->Final());
+        return digests;
+    }
+
+private:
+    const TRecoveryLayout& FLayout;
+    TBlockFile& FJoined;
+    std::vector<std::unique_ptr<TSha256>> FHashes;
+};
+
 } // namespace
 
-bool JoinRows(TProjectDamage& Damage, TBlockFile& Joined, std::vector<std::string>& Digests,
-              std::vector<int>& Rebuilt, const TRecoveryProgress& OnProgress) {
+bool PassRows(TProjectDamage& Damage, TRowSink& Sink, std::vector<int>& Rebuilt,
+              const TRecoveryProgress& OnProgress) {
     const TRecoveryLayout& layout = Damage.Set.Layout;
-    TRowPass pass(Damage, Joined);
+    TRowPass pass(Damage, Sink);
     for (std::int64_t row = 0; row < layout.RowCount; ++row) {
         pass.Row(row);
         const std::int64_t done =
@@ -193,7 +225,15 @@ bool JoinRows(TProjectDamage& Damage, TBlockFile& Joined, std::vector<std::strin
         if (OnProgress && !OnProgress(done, layout.SourceSize))
             return false;
     }
-    Digests = pass.Digests();
     Rebuilt = pass.Rebuilt();
+    return true;
+}
+
+bool JoinRows(TProjectDamage& Damage, TBlockFile& Joined, std::vector<std::string>& Digests,
+              std::vector<int>& Rebuilt, const TRecoveryProgress& OnProgress) {
+    TJoinSink sink(Damage.Set.Layout, Joined);
+    if (!PassRows(Damage, sink, Rebuilt, OnProgress))
+        return false;
+    Digests = sink.Digests();
     return true;
 }

@@ -220,6 +220,10 @@ std::string NotRebuiltText(const std::string& File) {
     return "Файл " + File + " не восстановлен: контрольная сумма не совпадает";
 }
 
+std::string ChangedDuringRepairText(const std::string& File) {
+    return "Файл " + File + " изменился во время восстановления";
+}
+
 std::string ProjectInUseText(const std::string& P) {
     return InUseText("Проект " + P);
 }

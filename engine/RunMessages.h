@@ -92,6 +92,8 @@ TUserMessage ProjectReadErrorMessage(const std::string& P);
 TUserMessage MissingPartMessage(const std::string& Part);
 // Why a run fails: the file File rebuilt from the recovery data does not match its checksum.
 std::string NotRebuiltText(const std::string& File);
+// Why a repair fails: the file File, read once already, reads differently now.
+std::string ChangedDuringRepairText(const std::string& File);
 // Why a run cannot lock project P, or file F, that another run holds.
 std::string ProjectInUseText(const std::string& P);
 std::string FileInUseText(const std::string& F);

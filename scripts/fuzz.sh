@@ -15,7 +15,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DFS_BUILD_GUI=OFF -DFS_BUILD_TESTS=OFF -DFS_BUILD_FUZZERS=ON \
-    "${launcher[@]}" >/dev/null
+    -DFS_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" --target project_reader_fuzzer recovery_reader_fuzzer recovery_seed_writer
 half=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
 

@@ -13,9 +13,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DFS_SANITIZE_THREAD=ON "${launcher[@]}" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DFS_SANITIZE_THREAD=ON -DFS_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build "$root/build-tsan" --parallel "$(nproc)" \
-    --target engine_tests ui_tests ui_worker_tests fs_fault_shim
+    --target engine_run_tests ui_run_tests ui_worker_tests fs_fault_shim
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/sanitizer/tsan.supp"
 cd "$root/build-tsan"

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -27,7 +28,8 @@ TDesktopNotifier& Notifier() {
 constexpr int NotificationTimeout = 10000;
 
 // Sends org.freedesktop.Notifications.Notify without waiting for its answer: a service that
-// is missing or slow costs nothing but the message.
+// is missing or slow costs nothing but the message. Blocks while the first use connects to
+// the session bus (or tries to start one), so it is called off the window thread.
 void SendNotification(const std::string& Summary, const std::string& Body) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -54,7 +56,7 @@ void NotifyDesktop(const std::string& Summary, const std::string& Body) {
     if (Notifier())
         Notifier()(Summary, Body);
     else
-        SendNotification(Summary, Body);
+        QThreadPool::globalInstance()->start([Summary, Body] { SendNotification(Summary, Body); });
 }
 
 TFolderOpener SetFolderOpener(TFolderOpener Opener_) {

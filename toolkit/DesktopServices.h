@@ -11,7 +11,9 @@ bool OpenFolder(const std::string& Folder);
 
 // Shows a desktop notification with Summary as its title and Body beneath, through the
 // freedesktop.org notification service on the session's D-Bus. Never waits for the service
-// and never fails: without a session bus or a notification service nothing is shown.
+// and never fails: without a session bus or a notification service nothing is shown. The
+// message leaves from a thread of the application's global pool, so even connecting to the
+// bus never holds up the caller.
 void NotifyDesktop(const std::string& Summary, const std::string& Body);
 
 // Puts Opener in the place of the file manager (for tests); an empty one puts the desktop's

@@ -50,22 +50,15 @@ int RunRepair(const TCliOptions& Options) {
         return ExitNotDone;
     try {
         TRunMonitor monitor(contents->FileSize);
-        const std::optional<TProjectDamage> damage =
-            AssessProject(project, *dirs, Stage(monitor, 0, 50));
-        if (!damage) {
-            monitor.Finish();
-            WriteErr("Восстановление проекта прервано пользователем");
-            return StoppedExitStatus();
-        }
-        if (!damage->Set.Found) {
+        TProjectDamage damage = SurveyProject(project, *dirs);
+        if (!damage.Set.Found) {
             monitor.Finish();
             WriteErr("У проекта " + project + " нет пригодных файлов восстановления");
             return ExitNotDone;
         }
-        const std::vector<int> files = damage->FilesToWrite();
-        const TRunResult result = RepairProject(*damage, Stage(monitor, 50, 50));
+        const TRunResult result = RepairProject(damage, Stage(monitor, 0, 100));
         monitor.Finish();
-        SayRenamedParts(*damage);
+        SayRenamedParts(damage);
         if (result == TRunResult::Cancelled) {
             WriteErr("Восстановление проекта прервано пользователем");
             return StoppedExitStatus();
@@ -74,8 +67,8 @@ int RunRepair(const TCliOptions& Options) {
             WriteOut("Проект цел: восстанавливать нечего");
             return ExitDone;
         }
-        for (const int file : files)
-            WriteOut("Восстановлен файл " + ExtractFileName(damage->FileName(file)));
+        for (const int file : damage.FilesToWrite())
+            WriteOut("Восстановлен файл " + ExtractFileName(damage.FileName(file)));
         WriteOut("Проект восстановлен");
         return ExitDone;
     } catch (const std::exception& error) {

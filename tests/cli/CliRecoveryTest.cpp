@@ -34,7 +34,6 @@ void PrintTo(const TRecoveryCase& Row, std::ostream* Out) {
     *Out << Row.Name;
 }
 
-constexpr std::int64_t MiB = 1 << 20;
 
 class CliRecoveryTest : public ::testing::TestWithParam<TRecoveryCase> {
 protected:
@@ -172,6 +171,20 @@ INSTANTIATE_TEST_SUITE_P(
                       8},
         TRecoveryCase{"OneMoreLossThanRecoveryFiles", 4, 1, 400005, {{0, -1}, {2, 100}}, 2},
         TRecoveryCase{"SameRowDamagedTwice", 3, 1, 7 * MiB + 11, {{0, 10}, {1, 20}}, 2},
+        // The pass over the rows meets damage in a second file after it has begun rebuilding
+        // the lost part: that file is rewritten too, its earlier rows as they were.
+        TRecoveryCase{"LostPartThenAnotherDamagedInALaterRow",
+                      3,
+                      2,
+                      7 * MiB + 11,
+                      {{0, -1}, {1, 2 * MiB + 10}},
+                      2},
+        TRecoveryCase{"LostPartThenARecoveryFileDamagedInALaterRow",
+                      3,
+                      2,
+                      7 * MiB + 11,
+                      {{1, -1}, {4, 64 + MiB + 10}},
+                      2},
         // The recovery block the join first reads for the lost part's row is itself damaged
         // (past the 64-byte header): the row is rebuilt from the other recovery file.
         TRecoveryCase{"LostPartAndARecoveryBlockOfItsRow", 4, 2, 400005, {{0, -1}, {4, 74}}, 2}),
@@ -238,6 +251,10 @@ TEST_F(CliRenamedPartTest, AFullDiskWhileWritingRecoveryLeavesOnlyTheSource) {
     const TCliResult r = RunCli({"slice", "data.bin", "-n", "3", "-r", "1"}, Dir.Path(), MiB + 16);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("Разделение файла прервано"), std::string::npos) << r.Err;
+    // The lane that writes the recovery file fails; the parts' lanes stop without a word.
+    const std::size_t named = r.Err.find("dataBin.spr.rec1");
+    EXPECT_NE(named, std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("dataBin.spr.rec1", named + 1), std::string::npos) << r.Err;
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
 }
 

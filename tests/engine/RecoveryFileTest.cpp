@@ -16,9 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t MiB = 1 << 20;
-
-struct TLayoutCase {
+struct TRecoveryLayoutCase {
     const char* Name;
     int PartsCount;
     int RecoveryCount;
@@ -26,16 +24,16 @@ struct TLayoutCase {
     std::int64_t BlockSize;
 };
 
-void PrintTo(const TLayoutCase& Case, std::ostream* Out) {
+void PrintTo(const TRecoveryLayoutCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
-class RecoveryLayoutTest : public testing::TestWithParam<TLayoutCase> {};
+class RecoveryLayoutTest : public testing::TestWithParam<TRecoveryLayoutCase> {};
 
 // Every byte of the source lies in exactly one block, rows cover the parts, and the blocks a
 // pass holds stay within the memory budget.
 TEST_P(RecoveryLayoutTest, CoversTheSourceWithinTheMemoryBudget) {
-    const TLayoutCase& c = GetParam();
+    const TRecoveryLayoutCase& c = GetParam();
     const TRecoveryLayout layout = MakeRecoveryLayout(c.PartsCount, c.RecoveryCount, c.SourceSize);
     EXPECT_EQ(layout.BlockSize, c.BlockSize);
     EXPECT_EQ(RecoveryLayoutFault(layout), "");
@@ -65,16 +63,19 @@ TEST_P(RecoveryLayoutTest, CoversTheSourceWithinTheMemoryBudget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RecoveryLayoutTest,
-    testing::Values(TLayoutCase{"TenPartsOneFile", 10, 1, 1024 * MiB, MiB},
-                    TLayoutCase{"FiftyPartsEightFiles", 50, 8, 1024 * MiB, 626688},
-                    TLayoutCase{"TenBytesInThreeParts", 3, 1, 10, 4096},
-                    TLayoutCase{"ThreeBytesInFiftyParts", 50, 2, 3, 4096},
-                    TLayoutCase{"EmptySource", 2, 1, 0, 4096},
-                    TLayoutCase{"NoRecoveryFiles", 4, 0, 5 * MiB, MiB},
-                    TLayoutCase{"PartOfOneBlockAndOneByte", 2, 3, 2 * (MiB + 1), MiB},
-                    TLayoutCase{"FourExbibytesInOnePart", 1, 8, MaxRecoverySourceSize, 626688},
-                    TLayoutCase{"MostPartsTheFieldHolds", 247, 8, 3 * MiB + 7, 16384}),
-    [](const testing::TestParamInfo<TLayoutCase>& Info) { return std::string(Info.param.Name); });
+    testing::Values(TRecoveryLayoutCase{"TenPartsOneFile", 10, 1, 1024 * MiB, MiB},
+                    TRecoveryLayoutCase{"FiftyPartsEightFiles", 50, 8, 1024 * MiB, 626688},
+                    TRecoveryLayoutCase{"TenBytesInThreeParts", 3, 1, 10, 4096},
+                    TRecoveryLayoutCase{"ThreeBytesInFiftyParts", 50, 2, 3, 4096},
+                    TRecoveryLayoutCase{"EmptySource", 2, 1, 0, 4096},
+                    TRecoveryLayoutCase{"NoRecoveryFiles", 4, 0, 5 * MiB, MiB},
+                    TRecoveryLayoutCase{"PartOfOneBlockAndOneByte", 2, 3, 2 * (MiB + 1), MiB},
+                    TRecoveryLayoutCase{"FourExbibytesInOnePart", 1, 8, MaxRecoverySourceSize,
+                                        626688},
+                    TRecoveryLayoutCase{"MostPartsTheFieldHolds", 247, 8, 3 * MiB + 7, 16384}),
+    [](const testing::TestParamInfo<TRecoveryLayoutCase>& Info) {
+        return std::string(Info.param.Name);
+    });
 
 TEST(RecoveryLayoutTest, RefusesWhatTheCodeCannotCover) {
     const struct {

@@ -2,6 +2,7 @@
 #include "Crc32c.h"
 #include "DamageMap.h"
 #include "Errors.h"
+#include "FileSlicer.h"
 #include "ProjectFile.h"
 #include "RecoveryFile.h"
 #include "RecoveryLayout.h"
@@ -154,7 +155,6 @@ void PrintTo(const TRecoveryCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
-constexpr std::int64_t MiB = 1 << 20;
 using K = TDamageKind;
 
 class RecoveryRoundTripTest : public testing::TestWithParam<TRecoveryCase> {};
@@ -331,6 +331,68 @@ TEST(RecoveryStopTest, EndsThePassWhenTheHandlerSaysSo) {
     target.Close();
     EXPECT_EQ(fs::file_size(project.Parts[1]),
               static_cast<std::uintmax_t>(project.Layout.BlockSize));
+}
+
+struct TSliceCase {
+    const char* Name;
+    int PartsCount;
+    int RecoveryCount;
+    std::int64_t SourceSize;
+};
+
+class RecoverySliceTest : public testing::TestWithParam<TSliceCase> {};
+
+// The slicer codes the recovery files in a lane of its own while other lanes copy the parts:
+// what it writes is what the row-major pass writes, byte for byte.
+TEST_P(RecoverySliceTest, LanesWriteWhatTheRowPassWrites) {
+    const TSliceCase& c = GetParam();
+    const TSlicedProject reference(c.PartsCount, c.RecoveryCount, c.SourceSize);
+    TTempDir dir;
+    WriteFile(dir / "source", reference.Source);
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source");
+    slicer.SetProjectFileName(dir / "Архив.spr");
+    slicer.SetPartsCount(c.PartsCount);
+    slicer.SetRecoveryCount(c.RecoveryCount);
+    ASSERT_EQ(slicer.SliceFile(), TRunResult::Done);
+    EXPECT_EQ(slicer.Progress(), 100);
+    std::string joined;
+    for (const std::string& part : slicer.PartNames())
+        joined += ReadFile(part);
+    EXPECT_EQ(joined, reference.Source);
+    for (int n = 0; n < c.RecoveryCount; ++n)
+        EXPECT_EQ(ReadFile(RecoveryFileName(dir / "Архив.spr", n + 1)), reference.RecoveryBytes[n])
+            << "recovery file " << n + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, RecoverySliceTest,
+                         testing::Values(TSliceCase{"OneRow", 3, 1, 300001},
+                                         TSliceCase{"ShortLastRow", 4, 2, 9 * MiB + 5},
+                                         TSliceCase{"FiftyPartsEightFiles", 50, 8, 50 * 4099 + 7},
+                                         TSliceCase{"EmptyParts", 5, 2, 3}),
+                         [](const testing::TestParamInfo<TSliceCase>& Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+// The source cut short while the lanes read it: the run fails once, naming the source, and
+// leaves nothing of its own.
+TEST(RecoverySliceTest, ASourceCutShortMidRunFailsOnceLeavingOnlyTheSource) {
+    TTempDir dir;
+    WriteFile(dir / "source", Noise(24 * MiB + 5, 7));
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source");
+    slicer.SetPartsCount(4);
+    slicer.SetRecoveryCount(2);
+    slicer.SetOnProgress([&](TFileSlicer&) { fs::resize_file(dir / "source", MiB); });
+    try {
+        slicer.SliceFile();
+        ADD_FAILURE() << "the slice went through";
+    } catch (const EEngineError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find(dir / "source"), std::string::npos) << text;
+        EXPECT_NE(text.find("изменился во время разделения"), std::string::npos) << text;
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source"});
 }
 
 } // namespace

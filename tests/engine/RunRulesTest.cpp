@@ -170,49 +170,49 @@ template <class TError, class... TArgs> std::function<std::exception_ptr()> Rais
     };
 }
 
-const auto Slice = TRunKind::Slice;
-const auto Splice = TRunKind::Splice;
+const auto SliceKind = TRunKind::Slice;
+const auto SpliceKind = TRunKind::Splice;
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, RunFailedMessageTest,
     testing::Values(
-        TFailure{"DamagedPart", Splice,
+        TFailure{"DamagedPart", SpliceKind,
                  [] { return std::make_exception_ptr(DamagedPartError("/d/a.spt")); },
                  "Скопируйте этот файл заново и повторите склеивание"},
-        TFailure{"PartGone", Splice, Raised<EInOutError>("/d/a.spt", ENOENT),
+        TFailure{"PartGone", SpliceKind, Raised<EInOutError>("/d/a.spt", ENOENT),
                  "Верните названный файл на место или скопируйте его заново и повторите"},
-        TFailure{"SliceOutputGone", Slice, Raised<EInOutError>("/d/a.spt", ENOENT), ""},
-        TFailure{"SliceDiskFull", Slice, Raised<EInOutError>("/d/a.spt", ENOSPC),
+        TFailure{"SliceOutputGone", SliceKind, Raised<EInOutError>("/d/a.spt", ENOENT), ""},
+        TFailure{"SliceDiskFull", SliceKind, Raised<EInOutError>("/d/a.spt", ENOSPC),
                  "Освободите место на устройстве или выберите для проекта другую папку"},
-        TFailure{"JoinOverQuota", Splice, Raised<EInOutError>("/d/a.bin", EDQUOT),
+        TFailure{"JoinOverQuota", SpliceKind, Raised<EInOutError>("/d/a.bin", EDQUOT),
                  "Освободите место на устройстве или выберите другую папку"},
-        TFailure{"SliceFileTooLarge", Slice, Raised<EInOutError>("/d/a.spt", EFBIG),
+        TFailure{"SliceFileTooLarge", SliceKind, Raised<EInOutError>("/d/a.spt", EFBIG),
                  "Файлы такого размера не помещаются на это устройство: выберите больше частей "
                  "или другую папку для проекта"},
-        TFailure{"JoinFileTooLarge", Splice, Raised<EInOutError>("/d/a.bin", EFBIG),
+        TFailure{"JoinFileTooLarge", SpliceKind, Raised<EInOutError>("/d/a.bin", EFBIG),
                  "Файл такого размера не помещается на это устройство: выберите другую папку"},
-        TFailure{"ReadOnlyDevice", Splice, Raised<EInOutError>("/d/a.bin", EROFS),
+        TFailure{"ReadOnlyDevice", SpliceKind, Raised<EInOutError>("/d/a.bin", EROFS),
                  "Устройство доступно только для чтения: выберите другую папку"},
-        TFailure{"NoPermission", Slice, Raised<EInOutError>("/d/a.spt", EACCES),
+        TFailure{"NoPermission", SliceKind, Raised<EInOutError>("/d/a.spt", EACCES),
                  "Проверьте права доступа к названному файлу и его папке"},
-        TFailure{"DeviceFault", Splice, Raised<EInOutError>("/d/a.spt", EIO),
+        TFailure{"DeviceFault", SpliceKind, Raised<EInOutError>("/d/a.spt", EIO),
                  "Проверьте устройство: носитель может быть повреждён или отключён"},
-        TFailure{"SystemNameTooLong", Slice, Raised<EInOutError>("/d/a.spt", ENAMETOOLONG),
+        TFailure{"SystemNameTooLong", SliceKind, Raised<EInOutError>("/d/a.spt", ENAMETOOLONG),
                  "Выберите более короткое имя проекта"},
-        TFailure{"NameTooLong", Slice,
+        TFailure{"NameTooLong", SliceKind,
                  Raised<EEngineError>("Имя файла слишком длинное", TEngineErrorKind::NameTooLong),
                  "Выберите более короткое имя проекта"},
-        TFailure{"PathTooLong", Splice,
+        TFailure{"PathTooLong", SpliceKind,
                  Raised<EEngineError>("Путь слишком длинный", TEngineErrorKind::PathTooLong),
                  "Выберите папку с более коротким путём"},
-        TFailure{"InUse", Slice, Raised<EEngineError>("Проект занят", TEngineErrorKind::InUse),
+        TFailure{"InUse", SliceKind, Raised<EEngineError>("Проект занят", TEngineErrorKind::InUse),
                  "Дождитесь окончания другого запуска и повторите"},
-        TFailure{"SourceChanged", Slice,
+        TFailure{"SourceChanged", SliceKind,
                  [] { return std::make_exception_ptr(SourceChangedError("/d/a.bin")); },
                  "Дождитесь, пока файл перестанут изменять, и разделите его снова"},
-        TFailure{"OtherEngineError", Splice, Raised<EEngineError>("Размер не совпадает"), ""},
-        TFailure{"UnknownSystemError", Splice, Raised<EInOutError>("/d/a.spt", EBADMSG), ""},
-        TFailure{"AnyOtherError", Slice, Raised<std::runtime_error>("что-то"), ""}),
+        TFailure{"OtherEngineError", SpliceKind, Raised<EEngineError>("Размер не совпадает"), ""},
+        TFailure{"UnknownSystemError", SpliceKind, Raised<EInOutError>("/d/a.spt", EBADMSG), ""},
+        TFailure{"AnyOtherError", SliceKind, Raised<std::runtime_error>("что-то"), ""}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(DeletionMessages, AFailureSaysItsReasonInTheSameBox) {

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string EmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 struct TChecksumCase {
     const char* Name;

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+constexpr std::int64_t MiB = 1 << 20;
+// SHA-256 of no bytes, as sha256sum prints it.
+inline const std::string EmptyDigest =
+    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
 class TTempDir {
 public:
     TTempDir();

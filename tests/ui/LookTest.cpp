@@ -41,12 +41,6 @@ TEST_P(LookTest, FontsAndBackgroundAreThoseOfTheForm) {
     EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0xCC, 0xCC, 0xCC));
 }
 
-template <class TForm> std::function<std::unique_ptr<QWidget>()> Make() {
-    return [] {
-        return std::make_unique<TForm>(nullptr);
-    };
-}
-
 const QString Mono = QStringLiteral("Liberation Mono");   // Courier New
 const QString Serif = QStringLiteral("Liberation Serif"); // Times New Roman
 

@@ -117,24 +117,24 @@ TEST_P(MainFormOpensDialogTest, EachOpeningIsAFreshModalDialogDestroyedAfter) {
     EXPECT_TRUE(FForm->isEnabled());
 }
 
-QDialog* SlicerVariable() {
+QDialog* TheSlicerDialog() {
     return FSlicerForm;
 }
-QDialog* SplicerVariable() {
+QDialog* TheSplicerDialog() {
     return FSplicerForm;
 }
-QDialog* DeleteVariable() {
+QDialog* TheDeleteDialog() {
     return DelProjectForm;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, MainFormOpensDialogTest,
     ::testing::Values(TDialogCase{"Slicer", "BtnShowSliceFrm", QStringLiteral("Разделитель файлов"),
-                                  SlicerVariable, "BtnBrowseFile", "data.bin", "BtnSliceFile"},
+                                  TheSlicerDialog, "BtnBrowseFile", "data.bin", "BtnSliceFile"},
                       TDialogCase{"Splicer", "BtnShowSpliceFrm", QStringLiteral("Склейщик файлов"),
-                                  SplicerVariable, "BtnBrowsePFName", "data.spr", "BtnSpliceFile"},
+                                  TheSplicerDialog, "BtnBrowsePFName", "data.spr", "BtnSpliceFile"},
                       TDialogCase{"DeleteProject", "BtnShowDelPrjFrm",
-                                  QStringLiteral("Удаление проекта"), DeleteVariable,
+                                  QStringLiteral("Удаление проекта"), TheDeleteDialog,
                                   "BtnBrowsePFName", "data.spr", "BtnDeletePrj"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 

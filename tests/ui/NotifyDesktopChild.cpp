@@ -7,12 +7,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QThreadPool>
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc != 3)
         return 2;
     NotifyDesktop(argv[1], argv[2]);
+    QThreadPool::globalInstance()->waitForDone(); // the notification goes from a pooled thread
     if (QDBusConnection::sessionBus().isConnected())
         QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.freedesktop.DBus"));

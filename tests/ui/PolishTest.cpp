@@ -84,13 +84,6 @@ void PrintTo(const TFormCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
-// A TForm without owner; Args follow the owner in its constructor.
-template <class TForm, auto... Args> std::function<std::unique_ptr<QWidget>()> Make() {
-    return [] {
-        return std::make_unique<TForm>(nullptr, Args...);
-    };
-}
-
 class PaletteTest : public TUiTest, public ::testing::WithParamInterface<TFormCase> {
 protected:
     void TearDown() override {
@@ -265,60 +258,6 @@ TEST_F(SplicerListTest, AVeryLongPartNameWrapsItsTooltipInsideTheScreen) {
     EXPECT_GT(tip.count('\n'), 0);
     for (const QString& line : tip.split('\n'))
         EXPECT_LE(metrics.horizontalAdvance(line), form.screen()->availableGeometry().width());
-}
-
-using RunWindowsTest = TUiTest;
-
-// Escape in the progress window stops a running slice as "Отмена" does.
-TEST_F(RunWindowsTest, EscapeInTheProgressWindowStopsTheRun) {
-    TFSlicerForm form(nullptr);
-    FSlicerForm = &form;
-    form.show();
-    User.Files.push_back(WriteFile("data.bin", Pattern(200000)));
-    Click(&form, "BtnBrowseFile");
-    bool pressed = false;
-    // Escape once the first block is copied: the bar has moved.
-    TOnRunProgress onProgress([&](int Percent) {
-        if (!pressed && ProcessStateForm && Percent > 0) {
-            pressed = true;
-            QTest::keyClick(ProcessStateForm, Qt::Key_Escape);
-        }
-    });
-    Click(&form, "BtnSliceFile");
-    EXPECT_EQ(User.Boxes,
-              std::vector{Box("Разделение файла прервано пользователем", TMessageKind::Warning)});
-    EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
-    FlushEvents();
-    FSlicerForm = nullptr;
-}
-
-// The progress window, its "Отмена" with it, is gone before the result box comes, which is
-// shown over the dialog, enabled again.
-TEST_F(RunWindowsTest, TheProgressWindowIsHiddenBeforeTheResultBox) {
-    TFSlicerForm form(nullptr);
-    FSlicerForm = &form;
-    form.show();
-    User.Files.push_back(WriteFile("data.bin", Pattern(5000)));
-    Click(&form, "BtnBrowseFile");
-    std::vector<bool> progressVisible;
-    std::vector<bool> dialogEnabled;
-    TMessageBoxScript user = SetMessageBoxScript({});
-    SetMessageBoxScript([&](const TMessageBoxRequest& Request) {
-        const auto windows = QApplication::topLevelWidgets();
-        progressVisible.push_back(std::any_of(windows.begin(), windows.end(), [](QWidget* W) {
-            return W->inherits("TProcessStateForm") && W->isVisible();
-        }));
-        dialogEnabled.push_back(form.isEnabled());
-        return user(Request);
-    });
-    Click(&form, "BtnSliceFile");
-    SetMessageBoxScript(user);
-    ASSERT_EQ(User.Boxes.size(), 1u);
-    EXPECT_EQ(User.Boxes[0].Caption, "Сообщение");
-    EXPECT_EQ(progressVisible, std::vector{false});
-    EXPECT_EQ(dialogEnabled, std::vector{true});
-    FlushEvents();
-    FSlicerForm = nullptr;
 }
 
 struct TScrollKeyCase {

@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,14 @@ protected:
     TScriptedUser User;
     TTempDir Dir;
 };
+
+// A maker of a fresh window of class TForm with no owner (Args follow the owner in its
+// constructor), for tables of windows.
+template <class TForm, auto... Args> std::function<std::unique_ptr<QWidget>()> Make() {
+    return [] {
+        return std::make_unique<TForm>(nullptr, Args...);
+    };
+}
 
 // Controls by object name.
 template <class T = QWidget> T* Control(const QWidget* Form, const char* Name) {
