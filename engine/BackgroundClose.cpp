@@ -27,7 +27,6 @@ public:
         {
             const std::lock_guard lock(FMutex);
             FEnding = true;
-            FPauses = 0;
         }
         FWake.notify_all();
         if (FWorker.joinable())
@@ -51,14 +50,6 @@ public:
         FWake.wait(lock, [&] { return FClosed >= target; });
     }
 
-    void Pause(int Delta) {
-        {
-            const std::lock_guard lock(FMutex);
-            FPauses += Delta;
-        }
-        FWake.notify_all();
-    }
-
     // A forked child has no worker, and the parent's lock may have been held at the fork:
     // it starts afresh (the descriptors queued in the parent are the parent's to close).
     void ResetInChild() noexcept {
@@ -67,7 +58,6 @@ public:
         new (&FWorker) std::thread;
         new (&FPending) std::deque<int>;
         FClosed = FQueued;
-        FPauses = 0;
         FEnding = false;
     }
 
@@ -75,9 +65,10 @@ public:
 
 private:
     void Work() {
+        ::pthread_setname_np(::pthread_self(), BackgroundCloserName);
         std::unique_lock lock(FMutex);
         for (;;) {
-            FWake.wait(lock, [&] { return FEnding || (!FPending.empty() && FPauses == 0); });
+            FWake.wait(lock, [&] { return FEnding || !FPending.empty(); });
             if (FPending.empty())
                 return; // ending with nothing left
             const int fd = FPending.front();
@@ -95,7 +86,6 @@ private:
     std::deque<int> FPending;
     unsigned long long FQueued = 0;
     unsigned long long FClosed = 0;
-    int FPauses = 0;
     bool FEnding = false;
     std::thread FWorker;
 };
@@ -134,12 +124,4 @@ bool RemoveFileInBackground(const std::string& Path, std::string& Reason) {
 
 void WaitForBackgroundCloses() {
     TCloser::Closer().Wait();
-}
-
-TBackgroundClosePause::TBackgroundClosePause() {
-    TCloser::Closer().Pause(+1);
-}
-
-TBackgroundClosePause::~TBackgroundClosePause() {
-    TCloser::Closer().Pause(-1);
 }

@@ -22,12 +22,5 @@ bool RemoveFileInBackground(const std::string& Path, std::string& Reason);
 // Blocks until every descriptor handed over so far is closed.
 void WaitForBackgroundCloses();
 
-// While one lives, the worker closes nothing (tests use it to see that a caller does not
-// wait for the space to be freed).
-class TBackgroundClosePause {
-public:
-    TBackgroundClosePause();
-    TBackgroundClosePause(const TBackgroundClosePause&) = delete;
-    TBackgroundClosePause& operator=(const TBackgroundClosePause&) = delete;
-    ~TBackgroundClosePause();
-};
+// The name of the worker's thread, as ps -L, top -H and debuggers show it.
+inline constexpr char BackgroundCloserName[] = "fs-closer";

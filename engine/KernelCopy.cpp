@@ -2,13 +2,10 @@
 
 #include "Errors.h"
 
-#include <atomic>
 #include <cerrno>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<bool> KernelCopyAllowed{true};
 
 // The failures that only say the kernel cannot copy between these two files.
 bool MeansNotSupportedHere(int Error) {
@@ -23,8 +20,6 @@ bool IsOutputFailure(int Error) {
 
 std::optional<std::size_t> KernelCopy(int In, int Out, std::size_t Count, const std::string& InPath,
                                       const std::string& OutPath) {
-    if (!KernelCopyAllowed.load())
-        return std::nullopt;
     for (;;) {
         const ssize_t n = ::copy_file_range(In, nullptr, Out, nullptr, Count, 0);
         if (n >= 0)
@@ -36,8 +31,4 @@ std::optional<std::size_t> KernelCopy(int In, int Out, std::size_t Count, const 
             return std::nullopt;
         throw EInOutError(IsOutputFailure(error) ? OutPath : InPath, error);
     }
-}
-
-void SetKernelCopyAllowed(bool Allowed) {
-    KernelCopyAllowed.store(Allowed);
 }

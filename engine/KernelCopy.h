@@ -12,12 +12,8 @@ constexpr std::size_t KernelCopyChunkSize = 16 << 20;
 // Copies up to Count bytes from the descriptor In at its offset to Out at its offset, moving
 // both offsets (copy_file_range). Returns how many bytes were copied, 0 at the end of In; or
 // nothing, having copied nothing, when the kernel cannot copy between these files here
-// (another file system, an old kernel, a file system without the call), or when kernel copying
-// is turned off: the caller then copies through memory from where the offsets stand. Raises
-// EInOutError on any other failure: no space, a file too large or a quota exceeded name
-// OutPath, the rest InPath.
+// (another file system, an old kernel, a file system without the call): the caller then copies
+// through memory from where the offsets stand. Raises EInOutError on any other failure: no
+// space, a file too large or a quota exceeded name OutPath, the rest InPath.
 std::optional<std::size_t> KernelCopy(int In, int Out, std::size_t Count, const std::string& InPath,
                                       const std::string& OutPath);
-
-// Tests turn kernel copying off (false) to exercise the copy through memory; true restores it.
-void SetKernelCopyAllowed(bool Allowed);

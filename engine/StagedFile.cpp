@@ -7,7 +7,6 @@
 #include "RunLock.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,8 +17,6 @@
 #include <utility>
 
 namespace {
-
-std::atomic<bool> UnnamedFilesAllowed{true};
 
 std::string DirectoryOf(const std::string& Path) {
     const std::string dir = ExtractFilePath(Path);
@@ -76,7 +73,7 @@ TStagedFile::TStagedFile(std::string Target, unsigned Mode)
     : FTarget(std::move(Target))
     , FMode(Mode) {
     const std::string dir = DirectoryOf(FTarget);
-    if (UnnamedFilesAllowed.load() && ProcAvailable())
+    if (ProcAvailable())
         CreateUnnamed(dir);
     if (!FFile.IsOpen())
         CreateNamed(dir);
@@ -306,8 +303,4 @@ void RemoveStaleTemporaryFiles(const std::string& Dir, const TFileNameList& Spar
             // Out of memory comparing names: the file stays.
         }
     }
-}
-
-void SetUnnamedFilesAllowed(bool Allowed) {
-    UnnamedFilesAllowed.store(Allowed);
 }

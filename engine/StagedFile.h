@@ -81,6 +81,3 @@ void SyncDirectory(const std::string& Dir) noexcept;
 // (the files the calling run reads or writes, compared by name and by the file they name).
 // Never raises, never follows a link.
 void RemoveStaleTemporaryFiles(const std::string& Dir, const TFileNameList& Spared = {}) noexcept;
-
-// Tests turn unnamed files off (false) to exercise the named fallback; true restores them.
-void SetUnnamedFilesAllowed(bool Allowed);

@@ -9,29 +9,39 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 // Drops the pictures the style keeps of controls it has drawn. Their keys hold the palette
 // of the control drawn, and every form that sets its own colours gives each of its controls
 // a palette of its own: once the form is gone, those pictures can never be used again.
 void ForgetStylePictures();
 
-// ShowModalForm (below) that lets Setup prepare the fresh form before it is shown.
+// Runs the made Form modally, the one way every dialog of the program is run: Form is stored
+// in Var while it runs; afterwards it is destroyed, Var cleared and the style's pictures of
+// its controls dropped, also when Setup or the modal run raises. Setup prepares the form
+// before it is shown. Returns the modal result.
 template <class TForm, class TSetup>
-int ShowModalForm(TForm*& Var, QWidget* Owner, const TSetup& Setup) {
+int ShowModalForm(TForm*& Var, std::unique_ptr<TForm> Form, const TSetup& Setup) {
     const auto forget = qScopeGuard([] { ForgetStylePictures(); }); // after the form is gone
-    auto form = std::make_unique<TForm>(Owner);
+    const std::unique_ptr<TForm> form = std::move(Form);
     Var = form.get();
     const auto clear = qScopeGuard([&Var] { Var = nullptr; });
     Setup(*form);
     return form->exec();
 }
 
-// Opens a dialog the one way every dialog of the program is opened: a fresh TForm owned by
-// Owner is stored in Var and run modally; afterwards it is destroyed, Var cleared and the
-// style's pictures of its controls dropped, also when the modal run raises. Returns the
-// modal result.
+template <class TForm> int ShowModalForm(TForm*& Var, std::unique_ptr<TForm> Form) {
+    return ShowModalForm(Var, std::move(Form), [](TForm&) {});
+}
+
+// The same for a fresh TForm owned by Owner.
+template <class TForm, class TSetup>
+int ShowModalForm(TForm*& Var, QWidget* Owner, const TSetup& Setup) {
+    return ShowModalForm(Var, std::make_unique<TForm>(Owner), Setup);
+}
+
 template <class TForm> int ShowModalForm(TForm*& Var, QWidget* Owner) {
-    return ShowModalForm(Var, Owner, [](TForm&) {});
+    return ShowModalForm(Var, std::make_unique<TForm>(Owner));
 }
 
 // The forms give font sizes in points as at 96 dots per inch (10 pt for 13 pixels); this

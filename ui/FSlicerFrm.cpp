@@ -4,6 +4,7 @@
 #include "FSUtils.h"
 #include "FileDrops.h"
 #include "Forms.h"
+#include "HelpFrm.h"
 #include "KeyHandlers.h"
 #include "ProcessStateFrm.h"
 #include "ProjectConstants.h"
@@ -11,7 +12,6 @@
 #include "Remembered.h"
 #include "RunMessages.h"
 #include "SliceRun.h"
-#include "SlicerHelpFrm.h"
 #include "Text.h"
 #include "ui_FSlicerFrm.h"
 
@@ -21,6 +21,8 @@
 #include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
+
+#include <memory>
 
 TFSlicerForm* FSlicerForm = nullptr;
 
@@ -171,7 +173,7 @@ void TFSlicerForm::BtnBrowsePFNameClick() {
 }
 
 void TFSlicerForm::BtnHelpClick() {
-    ShowModalForm(SlicerHelpForm, this);
+    ShowModalForm(SlicerHelpForm, std::make_unique<THelpForm>(this, THelpTopic::Slicer));
 }
 
 void TFSlicerForm::BtnSliceFileClick() {

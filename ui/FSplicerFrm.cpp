@@ -5,6 +5,7 @@
 #include "FileDrops.h"
 #include "Forms.h"
 #include "GlyphLegend.h"
+#include "HelpFrm.h"
 #include "OwnerDrawList.h"
 #include "ProcessStateFrm.h"
 #include "ProgressPercent.h"
@@ -13,7 +14,6 @@
 #include "Remembered.h"
 #include "RepairJoin.h"
 #include "SpliceRun.h"
-#include "SplicerHelpFrm.h"
 #include "Text.h"
 #include "ToolTips.h"
 #include "ui_FSplicerFrm.h"
@@ -22,6 +22,8 @@
 #include <QImage>
 #include <QPushButton>
 #include <QScopeGuard>
+
+#include <memory>
 
 TFSplicerForm* FSplicerForm = nullptr;
 
@@ -253,7 +255,7 @@ void TFSplicerForm::BtnBrowseDirClick() {
 }
 
 void TFSplicerForm::BtnHelpClick() {
-    ShowModalForm(SplicerHelpForm, this);
+    ShowModalForm(SplicerHelpForm, std::make_unique<THelpForm>(this, THelpTopic::Splicer));
 }
 
 // A run that fails or is stopped leaves the dialog open; after a damaged part, the part is

@@ -129,10 +129,6 @@ void TProcessStateForm::ShowProgress(int Percent) {
     SetProgressValue(ProgressBar1, Percent);
 }
 
-void TProcessStateForm::StartRun(TRunKind Kind) {
-    StartRun(RunLabel(Kind));
-}
-
 void TProcessStateForm::StartRun(const std::string& Label) {
     Label1->setText(ToQt(Label));
     LblFileName->clear();

@@ -55,9 +55,7 @@ public:
     bool StopRequested() const { return FStop.stop_requested(); }
     // Moves the bar to Percent (clamped), repainting at the next processing of events.
     void ShowProgress(int Percent);
-    // Starts showing a run of Kind: its label, and its speed measured from now on.
-    void StartRun(TRunKind Kind);
-    // The same for a run labelled Label.
+    // Starts showing a run labelled Label (RunLabel), its speed measured from now on.
     void StartRun(const std::string& Label);
     // Shows Report: the bar, and beneath it the name of the file being written, the
     // percentage, the bytes done of the total, and the speed and time left once they can be

@@ -1,9 +1,8 @@
 // The two help windows: one layout, each with its own text.
 #include "ChecksumFile.h"
 #include "FSUtils.h"
+#include "HelpFrm.h"
 #include "ProjectFile.h"
-#include "SlicerHelpFrm.h"
-#include "SplicerHelpFrm.h"
 #include "WindowTestSupport.h"
 
 #include <QPlainTextEdit>
@@ -58,10 +57,11 @@ const QStringList SplicerCaptions = {"Файл проекта",  "Выберит
 const QStringList ResultBoxCaptions = {"Открыть папку"};
 
 const THelpCase HelpCases[] = {
-    {"Slicer", [](QWidget* Owner) -> QDialog* { return new TSlicerHelpForm(Owner); },
+    {"Slicer", [](QWidget* Owner) -> QDialog* { return new THelpForm(Owner, THelpTopic::Slicer); },
      []() -> QDialog* { return SlicerHelpForm; }, "Разделение файла",
      SlicerCaptions + ResultBoxCaptions},
-    {"Splicer", [](QWidget* Owner) -> QDialog* { return new TSplicerHelpForm(Owner); },
+    {"Splicer",
+     [](QWidget* Owner) -> QDialog* { return new THelpForm(Owner, THelpTopic::Splicer); },
      []() -> QDialog* { return SplicerHelpForm; }, "Склеивание файла",
      SplicerCaptions + ResultBoxCaptions},
 };
@@ -182,7 +182,7 @@ using SlicerHelpTest = WindowTest;
 
 // The checksum file is named as the program names it, with the command that checks the parts.
 TEST_F(SlicerHelpTest, NamesTheChecksumFileAndHowToCheckIt) {
-    TSlicerHelpForm Form(nullptr);
+    THelpForm Form(nullptr, THelpTopic::Slicer);
     auto* Memo = Child<QPlainTextEdit>(Form, "Memo1");
     ASSERT_NE(Memo, nullptr);
     const QString Sums =

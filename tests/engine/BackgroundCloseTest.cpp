@@ -6,15 +6,16 @@
 #include "DeleteProject.h"
 #include "Errors.h"
 #include "FileSlicer.h"
+#include "InProcessFaults.h"
 #include "OpenFiles.h"
 #include "ProjectFiles.h"
 #include "RunLock.h"
-#include "StagedFile.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ void Slice(const TTempDir& Dir, const std::string& Source, int Parts) {
 struct TFreeing {
     const char* Name;
     bool UnnamedFiles; // false: the named temporary files of file systems without O_TMPFILE
-    // Runs with the worker paused; returns how many files it left for the worker to free.
+    // Runs with the worker held; returns how many files it left for the worker to free.
     std::function<int(const TTempDir&)> Run;
     std::vector<std::string> Left;
 };
@@ -41,21 +42,20 @@ void PrintTo(const TFreeing& Row, std::ostream* Out) {
     *Out << Row.Name;
 }
 
-class BackgroundCloseTest : public testing::TestWithParam<TFreeing> {
-protected:
-    void TearDown() override { SetUnnamedFilesAllowed(true); }
-};
+class BackgroundCloseTest : public testing::TestWithParam<TFreeing> {};
 
 TEST_P(BackgroundCloseTest, NamesGoAtOnceAndSpaceIsFreedBehind) {
     const TFreeing& row = GetParam();
-    SetUnnamedFilesAllowed(row.UnnamedFiles);
+    std::optional<TNoUnnamedFiles> named;
+    if (!row.UnnamedFiles)
+        named.emplace();
     TTempDir dir;
     WriteFile(dir / "old.bin", Pattern(3000));
     WriteFile(dir / "new.bin", Pattern(1000));
     Slice(dir, "old.bin", 2);
     int held = 0;
     {
-        const TBackgroundClosePause pause;
+        const THeldBackgroundCloses closerHeld;
         held = row.Run(dir);
         EXPECT_EQ(dir.Entries(), row.Left);
         EXPECT_EQ(OpenRemovedFiles(dir.Path()), held);

@@ -1,6 +1,6 @@
 #include "BlockFile.h"
 #include "Errors.h"
-#include "KernelCopy.h"
+#include "InProcessFaults.h"
 #include "StagedFile.h"
 #include "TestFiles.h"
 
@@ -33,7 +33,9 @@ TEST(BlockFile, CopyFromAppendsWhatTheKernelCopies) {
     WriteFile(dir / "in.bin", bytes);
     for (const bool inKernel : {true, false}) {
         SCOPED_TRACE(inKernel ? "in the kernel" : "through memory");
-        SetKernelCopyAllowed(inKernel);
+        std::optional<TNoKernelCopy> noKernelCopy;
+        if (!inKernel)
+            noKernelCopy.emplace();
         TBlockFile in = TBlockFile::OpenRead(dir / "in.bin");
         TBlockFile out = TBlockFile::Create(dir / "out.bin");
         out.Write("head", 4);
@@ -49,7 +51,6 @@ TEST(BlockFile, CopyFromAppendsWhatTheKernelCopies) {
         out.Close();
         EXPECT_EQ(ReadFile(dir / "out.bin"), "head" + bytes);
     }
-    SetKernelCopyAllowed(true);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "ChecksumFile.h"
 #include "Errors.h"
 #include "FileSlicer.h"
-#include "KernelCopy.h"
+#include "InProcessFaults.h"
 #include "OneProcessor.h"
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -56,18 +57,16 @@ const TCopyPath CopyPaths[] = {
 };
 
 // Gives the project of Project the checksum file the path needs (written from the parts as
-// they are, or removed) and sets the copy switches until destroyed.
+// they are, or removed) and copies as the path does until destroyed.
 class TCopyPathSetup {
 public:
     TCopyPathSetup(const TCopyPath& Path, std::size_t DiskBuffer = 0) {
-        SetKernelCopyAllowed(Path.InKernel);
+        if (!Path.InKernel)
+            FNoKernelCopy.emplace();
         SetDiskBufferSize(DiskBuffer ? DiskBuffer : Path.DiskBuffer);
         FChecksums = Path.Checksums;
     }
-    ~TCopyPathSetup() {
-        SetKernelCopyAllowed(true);
-        SetDiskBufferSize(0);
-    }
+    ~TCopyPathSetup() { SetDiskBufferSize(0); }
     TCopyPathSetup(const TCopyPathSetup&) = delete;
     TCopyPathSetup& operator=(const TCopyPathSetup&) = delete;
 
@@ -80,6 +79,7 @@ public:
 
 private:
     bool FChecksums = false;
+    std::optional<TNoKernelCopy> FNoKernelCopy;
 };
 
 struct TRoundTripCase {

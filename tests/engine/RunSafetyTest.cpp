@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileSlicer.h"
 #include "FileSplicer.h"
+#include "InProcessFaults.h"
 #include "RunLock.h"
 #include "StagedFile.h"
 #include "TestFiles.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,17 +72,16 @@ struct TKillCase {
     long HiddenLeft; // lock files and the fallback's temporary files the killed run leaves
 };
 
-class KilledRunTest : public testing::TestWithParam<TKillCase> {
-protected:
-    void TearDown() override { SetUnnamedFilesAllowed(true); }
-};
+class KilledRunTest : public testing::TestWithParam<TKillCase> {};
 
 // The run is killed once its progress reaches 100 %, in the last part, before anything is
 // named: no project file, part, checksum file or target appears, an old target keeps its
 // bytes, and the next run removes whatever hidden file the killed one left.
 TEST_P(KilledRunTest, LeavesNothingUnderTheProjectsNames) {
     const TKillCase& c = GetParam();
-    SetUnnamedFilesAllowed(c.Unnamed);
+    std::optional<TNoUnnamedFiles> named;
+    if (!c.Unnamed)
+        named.emplace();
     TTempDir dir;
     std::vector<std::string> before;
     if (c.Join) {

@@ -6,9 +6,8 @@
 #include "AboutFrm.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
+#include "HelpFrm.h"
 #include "MainFrm.h"
-#include "SlicerHelpFrm.h"
-#include "SplicerHelpFrm.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -141,11 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TButtonCase{"About", nullptr, NoOwnerVariable, "BtnAbout", "TAboutForm",
                                   QStringLiteral("О программе"), AboutVariable, nullptr},
                       TButtonCase{"SlicerHelp", "BtnShowSliceFrm", SlicerVariable, "BtnHelp",
-                                  "TSlicerHelpForm", QStringLiteral("Справка"), SlicerHelpVariable,
+                                  "THelpForm", QStringLiteral("Справка"), SlicerHelpVariable,
                                   "BtnClose"},
                       TButtonCase{"SplicerHelp", "BtnShowSpliceFrm", SplicerVariable, "BtnHelp",
-                                  "TSplicerHelpForm", QStringLiteral("Справка"),
-                                  SplicerHelpVariable, "BtnClose"}),
+                                  "THelpForm", QStringLiteral("Справка"), SplicerHelpVariable,
+                                  "BtnClose"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "DesktopServices.h"
 #include "FSUtils.h"
 #include "FSlicerFrm.h"
+#include "InProcessFaults.h"
 #include "MainFrm.h"
 #include "OpenFiles.h"
 #include "ProcessStateFrm.h"
@@ -295,14 +296,14 @@ TEST_F(FSlicerFormTest, YesToReplaceDeletesTheOldProjectAndSlices) {
 }
 
 // The old project's space is freed behind the window: the result comes, and the window
-// keeps handling events, while the old files are still held (the worker is paused here).
+// keeps handling events, while the old files are still held (the closer is held here).
 TEST_F(FSlicerFormTest, ReplacingAProjectNeverWaitsForTheOldFilesSpace) {
     ChooseSource(WriteFile("data.bin", Pattern(3000)));
     WriteOldProject(Path("dataBin.spr"), Path("old.spt"));
     User.Answers = {true};
     const std::string dir = Dir.Path();
     {
-        const TBackgroundClosePause pause;
+        const THeldBackgroundCloses closerHeld;
         Click(FForm.get(), "BtnSliceFile");
 
         EXPECT_TRUE(User.Texts().back().starts_with("Разделение файла успешно завершено\n"));
@@ -323,7 +324,7 @@ TEST_F(FSlicerFormTest, AStoppedRunReportsBeforeItsOutputIsFreed) {
     Control<QSlider>(FForm.get(), "TrackBarFParts")->setValue(3);
     const std::string dir = Dir.Path();
     {
-        const TBackgroundClosePause pause;
+        const THeldBackgroundCloses closerHeld;
         // Stop once the first part is copied.
         TOnRunProgress onProgress([&](int Percent) {
             if (ProcessStateForm && Percent > 0)

@@ -9,10 +9,9 @@
 #include "DelProjectFrm.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
+#include "HelpFrm.h"
 #include "MainFrm.h"
 #include "ProcessStateFrm.h"
-#include "SlicerHelpFrm.h"
-#include "SplicerHelpFrm.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -73,12 +72,6 @@ TEST_P(MnemonicsTest, EveryButtonAndLabelledFieldHasItsOwnLetter) {
     EXPECT_EQ(seen, GetParam().Texts);
 }
 
-template <class TForm> std::function<std::unique_ptr<QWidget>()> Dialog() {
-    return [] {
-        return std::make_unique<TForm>(nullptr);
-    };
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Windows, MnemonicsTest,
     ::testing::Values(
@@ -90,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"BtnAbout", "О программе"},
                      {"BtnClose", "Выход"}}},
         TWindowCase{"Slicer",
-                    Dialog<TFSlicerForm>(),
+                    Make<TFSlicerForm>(),
                     {{"LEdtFileNameLabel", "Выберите файл"},
                      {"BtnBrowseFile", "Обзор..."},
                      {"LEdtFileSizeLabel", "Размер файла"},
@@ -104,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"BtnSliceFile", "Разделить файл"},
                      {"BtnCancel", "Отмена"}}},
         TWindowCase{"Splicer",
-                    Dialog<TFSplicerForm>(),
+                    Make<TFSplicerForm>(),
                     {{"LEdtProjectFNameLabel", "Выберите файл проекта"},
                      {"BtnBrowsePFName", "Обзор..."},
                      {"GrBoxFPartsList", "Файлы проекта"},
@@ -117,14 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"BtnSpliceFile", "Склеить файл"},
                      {"BtnCancel", "Отмена"}}},
         TWindowCase{"DeleteProject",
-                    Dialog<TDelProjectForm>(),
+                    Make<TDelProjectForm>(),
                     {{"LEdtProjectFNameLabel", "Выберите файл проекта"},
                      {"BtnBrowsePFName", "Обзор..."},
                      {"BtnDeletePrj", "Удалить проект"},
                      {"BtnCancel", "Отмена"}}},
-        TWindowCase{"SlicerHelp", Dialog<TSlicerHelpForm>(), {{"BtnClose", "Закрыть"}}},
-        TWindowCase{"SplicerHelp", Dialog<TSplicerHelpForm>(), {{"BtnClose", "Закрыть"}}},
-        TWindowCase{"About", Dialog<TAboutForm>(), {}},
+        TWindowCase{"SlicerHelp", Make<THelpForm, THelpTopic::Slicer>(), {{"BtnClose", "Закрыть"}}},
+        TWindowCase{
+            "SplicerHelp", Make<THelpForm, THelpTopic::Splicer>(), {{"BtnClose", "Закрыть"}}},
+        TWindowCase{"About", Make<TAboutForm>(), {}},
         TWindowCase{"Progress",
                     [] { return std::make_unique<TProcessStateForm>(nullptr); },
                     {{"BtnCancel", "Отмена"}}}),

@@ -9,11 +9,10 @@
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
 #include "Forms.h"
+#include "HelpFrm.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
 #include "ProcessStateFrm.h"
-#include "SlicerHelpFrm.h"
-#include "SplicerHelpFrm.h"
 #include "Text.h"
 
 #include <QAbstractButton>
@@ -170,16 +169,15 @@ TEST_P(PaletteTest, TurnsDarkUnderADarkPaletteAndStaysAsDesignedUnderALightOne) 
     EXPECT_LT(MeanLightness(DrawnUnder(DarkPalette())), MeanLightness(designed) - 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, PaletteTest,
-                         ::testing::Values(TFormCase{"Main", Make<TMainForm>()},
-                                           TFormCase{"Progress", Make<TProcessStateForm>()},
-                                           TFormCase{"Slicer", Make<TFSlicerForm>()},
-                                           TFormCase{"Splicer", Make<TFSplicerForm>()},
-                                           TFormCase{"Delete", Make<TDelProjectForm>()},
-                                           TFormCase{"About", Make<TAboutForm>()},
-                                           TFormCase{"SlicerHelp", Make<TSlicerHelpForm>()},
-                                           TFormCase{"SplicerHelp", Make<TSplicerHelpForm>()}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PaletteTest,
+    ::testing::Values(
+        TFormCase{"Main", Make<TMainForm>()}, TFormCase{"Progress", Make<TProcessStateForm>()},
+        TFormCase{"Slicer", Make<TFSlicerForm>()}, TFormCase{"Splicer", Make<TFSplicerForm>()},
+        TFormCase{"Delete", Make<TDelProjectForm>()}, TFormCase{"About", Make<TAboutForm>()},
+        TFormCase{"SlicerHelp", Make<THelpForm, THelpTopic::Slicer>()},
+        TFormCase{"SplicerHelp", Make<THelpForm, THelpTopic::Splicer>()}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct TElideCase {
     const char* Name;
@@ -275,12 +273,8 @@ void PrintTo(const TScrollKeyCase& Case, std::ostream* Out) {
 class HelpScrollTest : public TUiTest, public ::testing::WithParamInterface<TScrollKeyCase> {};
 
 TEST_P(HelpScrollTest, KeysScrollTheTextWhileCloseHasTheFocus) {
-    for (const bool slicer : {true, false}) {
-        std::unique_ptr<QDialog> help;
-        if (slicer)
-            help = std::make_unique<TSlicerHelpForm>(nullptr);
-        else
-            help = std::make_unique<TSplicerHelpForm>(nullptr);
+    for (const THelpTopic topic : {THelpTopic::Slicer, THelpTopic::Splicer}) {
+        const auto help = std::make_unique<THelpForm>(nullptr, topic);
         help->show();
         auto* close = Control<QAbstractButton>(help.get(), "BtnClose");
         const QScrollBar* bar = Control<QPlainTextEdit>(help.get(), "Memo1")->verticalScrollBar();

@@ -163,7 +163,7 @@ TEST_F(ProcessStateFormTest, TellsTheFileHowFarAndOnceWarmedUpTheSpeedAndTimeLef
     TTestClock clock;
     TProcessStateForm form(nullptr);
     form.show();
-    form.StartRun(TRunKind::Slice);
+    form.StartRun(RunLabel(TRunKind::Slice));
     EXPECT_EQ(form.Label1->text(), QStringLiteral("Разделение файла"));
     constexpr std::int64_t MB = 1000 * 1000;
 

@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -334,6 +337,38 @@ TEST_F(ToolkitTest, ModalFormIsDestroyedAndClearedAlsoWhenTheRunRaises) {
     EXPECT_THROW(ShowModalForm(variable, nullptr), std::runtime_error);
     EXPECT_EQ(variable, nullptr);
     EXPECT_TRUE(FailingDialog.isNull());
+}
+
+// A dialog that leaves a picture of itself in the style's cache as it goes.
+class TPictureLeavingDialog : public QDialog {
+public:
+    explicit TPictureLeavingDialog(QWidget* Owner)
+        : QDialog(Owner) {}
+    ~TPictureLeavingDialog() override {
+        QPixmap picture(8, 8);
+        picture.fill(Qt::red);
+        QPixmapCache::insert(QStringLiteral("fs-last-picture"), picture);
+    }
+    int exec() override { return QDialog::Accepted; }
+};
+
+// The pictures are dropped once the form is gone, whether the caller made it or only named
+// its owner.
+TEST_F(ToolkitTest, ModalFormsPicturesAreDroppedAfterTheFormIsGone) {
+    using TOpen = std::function<int(TPictureLeavingDialog*&)>;
+    const TOpen openings[] = {
+        [](TPictureLeavingDialog*& Var) { return ShowModalForm(Var, nullptr); },
+        [](TPictureLeavingDialog*& Var) {
+            return ShowModalForm(Var, std::make_unique<TPictureLeavingDialog>(nullptr));
+        },
+    };
+    for (const TOpen& open : openings) {
+        TPictureLeavingDialog* variable = nullptr;
+        EXPECT_EQ(open(variable), QDialog::Accepted);
+        EXPECT_EQ(variable, nullptr);
+        QPixmap found;
+        EXPECT_FALSE(QPixmapCache::find(QStringLiteral("fs-last-picture"), &found));
+    }
 }
 
 } // namespace

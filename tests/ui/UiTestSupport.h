@@ -82,10 +82,11 @@ protected:
     TTempDir Dir;
 };
 
-// A maker of a fresh window of class TForm with no owner, for tables of windows.
-template <class TForm> std::function<std::unique_ptr<QWidget>()> Make() {
+// A maker of a fresh window of class TForm with no owner (Args follow the owner in its
+// constructor), for tables of windows.
+template <class TForm, auto... Args> std::function<std::unique_ptr<QWidget>()> Make() {
     return [] {
-        return std::make_unique<TForm>(nullptr);
+        return std::make_unique<TForm>(nullptr, Args...);
     };
 }
 

@@ -1,0 +1,118 @@
+// The guards of InProcessFaults.h work by interposition: linked into a test binary (it is,
+// once a test uses a guard), this file defines copy_file_range, open and close in the program
+// itself, and a definition in the program comes before the C library's for every call the
+// process makes. While no guard of its kind lives, each forwards to the next definition in
+// the lookup order (dlsym with RTLD_NEXT): the C library's, or the interceptor a sanitizer
+// puts in front of it, which then sees the call as it would without this file.
+#include "InProcessFaults.h"
+
+#include "BackgroundClose.h"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> NoKernelCopies{0};
+std::atomic<int> NoUnnamedFiles{0};
+
+std::mutex HoldMutex;
+std::condition_variable HoldReleased;
+std::atomic<int> Holds{0}; // changed only with HoldMutex held
+
+template <class TFunction> TFunction* Next(const char* Name) {
+    return reinterpret_cast<TFunction*>(::dlsym(RTLD_NEXT, Name));
+}
+
+bool OnCloserThread() {
+    char name[16] = {};
+    return ::pthread_getname_np(::pthread_self(), name, sizeof name) == 0 &&
+           std::strcmp(name, BackgroundCloserName) == 0;
+}
+
+void WaitWhileCloserHeld() {
+    if (Holds.load() == 0 || !OnCloserThread())
+        return;
+    std::unique_lock lock(HoldMutex);
+    HoldReleased.wait(lock, [] { return Holds.load() == 0; });
+}
+
+bool AsksForUnnamedFile(int Flags) {
+    return (Flags & O_TMPFILE) == O_TMPFILE;
+}
+
+} // namespace
+
+TNoKernelCopy::TNoKernelCopy() {
+    ++NoKernelCopies;
+}
+
+TNoKernelCopy::~TNoKernelCopy() {
+    --NoKernelCopies;
+}
+
+TNoUnnamedFiles::TNoUnnamedFiles() {
+    ++NoUnnamedFiles;
+}
+
+TNoUnnamedFiles::~TNoUnnamedFiles() {
+    --NoUnnamedFiles;
+}
+
+THeldBackgroundCloses::THeldBackgroundCloses() {
+    const std::lock_guard lock(HoldMutex);
+    ++Holds;
+}
+
+THeldBackgroundCloses::~THeldBackgroundCloses() {
+    {
+        const std::lock_guard lock(HoldMutex);
+        --Holds;
+    }
+    HoldReleased.notify_all();
+}
+
+extern "C" {
+
+ssize_t copy_file_range(int In, off64_t* InOffset, int Out, off64_t* OutOffset, size_t Count,
+                        unsigned Flags) {
+    static auto* const real =
+        Next<ssize_t(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
+    if (NoKernelCopies.load() > 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(In, InOffset, Out, OutOffset, Count, Flags);
+}
+
+int open(const char* Path, int Flags, ...) {
+    static auto* const real = Next<int(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if ((Flags & O_CREAT) != 0 || AsksForUnnamedFile(Flags)) {
+        va_list args;
+        va_start(args, Flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (AsksForUnnamedFile(Flags) && NoUnnamedFiles.load() > 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(Path, Flags, mode);
+}
+
+int close(int Fd) {
+    static auto* const real = Next<int(int)>("close");
+    WaitWhileCloserHeld();
+    return real(Fd);
+}
+
+} // extern "C"
