@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sched.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 int LaneCount() {
@@ -41,15 +42,17 @@ public:
         const int part = FNext.fetch_add(1);
         return part < FCount && !Stopped(part) ? part : -1;
     }
+    // News for the waiting thread: the bytes done as they stand now. Taken under the lock, so
+    // the news come rising, each with what was done when it came.
     void Notify() {
         std::lock_guard lock(FMutex);
-        ++FEvents;
+        FNews.push_back(FDone.load());
         FChanged.notify_all();
     }
     void LaneEnded() {
         std::lock_guard lock(FMutex);
         ++FLanesEnded;
-        ++FEvents;
+        FNews.push_back(FDone.load());
         FChanged.notify_all();
     }
     // Part (FCount for the waiting thread) failed with Failure.
@@ -63,14 +66,12 @@ public:
     void Stop() { FStop.store(true); }
     bool StopRequested() const { return FStopToken.stop_requested(); }
 
-    // Waits for news; returns how many events came since the last call (0 once every one of
-    // the Lanes lanes has ended and nothing is new).
-    int WaitForNews(int Lanes) {
+    // Waits for news; returns the bytes done at each piece of news since the last call (none
+    // once every one of the Lanes lanes has ended and nothing is new).
+    std::vector<std::int64_t> WaitForNews(int Lanes) {
         std::unique_lock lock(FMutex);
-        FChanged.wait(lock, [&] { return FEvents != FSeen || FLanesEnded == Lanes; });
-        const auto news = static_cast<int>(FEvents - FSeen);
-        FSeen = FEvents;
-        return news;
+        FChanged.wait(lock, [&] { return !FNews.empty() || FLanesEnded == Lanes; });
+        return std::exchange(FNews, {});
     }
     std::int64_t Done() const { return FDone.load(); }
     void RaiseFailure() {
@@ -92,8 +93,7 @@ private:
     std::atomic<int> FFailedPart{INT_MAX};
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::uint64_t FEvents = 0; // under FMutex, as the rest below
-    std::uint64_t FSeen = 0;
+    std::vector<std::int64_t> FNews; // under FMutex, as the rest below
     int FLanesEnded = 0;
     std::exception_ptr FFailure;
 };
@@ -152,8 +152,8 @@ bool RunInLanes(int Count, const std::function<void(int Part, TLaneProgress& Pro
                 int Lanes) {
     TLaneRun run(Count, Stop);
     bool asked = false; // OnProgress asked to stop
-    const auto report = [&] {
-        if (!asked && !run.StopRequested() && OnProgress && !OnProgress(run.Done())) {
+    const auto report = [&](std::int64_t Done) {
+        if (!asked && !run.StopRequested() && OnProgress && !OnProgress(Done)) {
             asked = true;
             run.Stop();
         }
@@ -166,11 +166,12 @@ bool RunInLanes(int Count, const std::function<void(int Part, TLaneProgress& Pro
             threads.Start(Job);
         try {
             const int lanes = threads.Started();
-            for (int news = lanes > 0 ? run.WaitForNews(lanes) : 0; news > 0;
-                 news = run.WaitForNews(lanes))
-                while (news-- > 0)
-                    report();
-            report(); // the end
+            for (std::vector<std::int64_t> news = lanes > 0 ? run.WaitForNews(lanes)
+                                                            : std::vector<std::int64_t>{};
+                 !news.empty(); news = run.WaitForNews(lanes))
+                for (const std::int64_t done : news)
+                    report(done);
+            report(run.Done()); // the end
         } catch (...) {
             run.Fail(Count, std::current_exception());
         }

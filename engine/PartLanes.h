@@ -24,8 +24,9 @@ public:
 
 // Calls Job(Part, Progress) for every Part from 0 to Count - 1, each on one of up to Lanes
 // threads of its own, the parts taken in order. The calling thread meanwhile waits and calls
-// OnProgress(Done) (when set), Done the bytes the jobs have reported so far: each time they
-// have reported LaneProgressStep more, each time a part ends, and once when all have ended.
+// OnProgress(Done) (when set), Done the bytes the jobs had reported by then: once for each
+// LaneProgressStep more they report, once for each part that ends (each with the bytes done
+// when it came, so the calls rise), and once when all have ended.
 // OnProgress returns false to stop the run: the lanes stop after the block in hand and take no
 // further part; so they do as soon as Stop is requested, from any thread. An exception a job
 // raises stops the parts after its own (those before it run on), and once every lane has ended

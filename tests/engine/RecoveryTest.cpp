@@ -6,15 +6,16 @@
 #include "ProjectFile.h"
 #include "RecoveryFile.h"
 #include "RecoveryLayout.h"
-#include "RecoveryRebuild.h"
 #include "RecoverySet.h"
 #include "RecoveryWriter.h"
+#include "RepairProject.h"
 #include "TestFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -31,7 +32,28 @@ std::string Noise(std::int64_t Size, std::uint32_t Seed) {
     return bytes;
 }
 
-// A project sliced with recovery data by the slicer's row-major pass, in a temporary directory.
+// The recovery files the row-major pass writes for Source cut by Layout.
+std::vector<std::string> RowPassRecoveryBytes(const std::string& Source,
+                                              const TRecoveryLayout& Layout) {
+    TTempDir dir;
+    WriteFile(dir / "source", Source);
+    std::vector<TBlockFile> files;
+    for (int file = 0; file < Layout.BlocksPerRow(); ++file)
+        files.push_back(TBlockFile::Create(dir / std::to_string(file)));
+    std::vector<TBlockFile*> parts, recovery;
+    for (int file = 0; file < Layout.BlocksPerRow(); ++file)
+        (file < Layout.PartsCount ? parts : recovery).push_back(&files[file]);
+    WriteSlicedRows(dir / "source", Layout, parts, recovery);
+    std::vector<std::string> bytes;
+    for (int file = 0; file < Layout.BlocksPerRow(); ++file) {
+        files[file].Close();
+        if (file >= Layout.PartsCount)
+            bytes.push_back(ReadFile(dir / std::to_string(file)));
+    }
+    return bytes;
+}
+
+// A project sliced with recovery data by the slicer, in a temporary directory.
 struct TSlicedProject {
     TTempDir Dir;
     std::string Source;
@@ -44,28 +66,20 @@ struct TSlicedProject {
     TSlicedProject(int PartsCount, int RecoveryCount, std::int64_t SourceSize)
         : Source(Noise(SourceSize, static_cast<std::uint32_t>(SourceSize)))
         , Layout(MakeRecoveryLayout(PartsCount, RecoveryCount, SourceSize))
-        , Project(Dir / "Архив.spr")
-        , Parts(MakePartNames(Project, PartsCount)) {
+        , Project(Dir / "Архив.spr") {
         WriteFile(Dir / "source", Source);
-        for (int n = 1; n <= RecoveryCount; ++n)
+        TFileSlicer slicer;
+        slicer.SetFileName(Dir / "source");
+        slicer.SetProjectFileName(Project);
+        slicer.SetPartsCount(PartsCount);
+        slicer.SetRecoveryCount(RecoveryCount);
+        if (slicer.SliceFile() != TRunResult::Done)
+            throw std::runtime_error("the slice did not end done");
+        Parts = slicer.PartNames();
+        for (int n = 1; n <= RecoveryCount; ++n) {
             Recovery.push_back(RecoveryFileName(Project, n));
-        WriteAll(Parts, Recovery);
-        for (const std::string& path : Recovery)
-            RecoveryBytes.push_back(ReadFile(path));
-    }
-
-    void WriteAll(const TFileNameList& PartPaths, const TFileNameList& RecoveryPaths) {
-        std::vector<TBlockFile> files;
-        std::vector<TBlockFile*> parts, recovery;
-        for (const std::string& path : PartPaths)
-            files.push_back(TBlockFile::Create(path));
-        for (const std::string& path : RecoveryPaths)
-            files.push_back(TBlockFile::Create(path));
-        for (std::size_t i = 0; i < files.size(); ++i)
-            (i < PartPaths.size() ? parts : recovery).push_back(&files[i]);
-        WriteSlicedRows(Dir / "source", Layout, parts, recovery);
-        for (TBlockFile& file : files)
-            file.Close();
+            RecoveryBytes.push_back(ReadFile(Recovery.back()));
+        }
     }
 
     std::string PartBytes(int Part) const {
@@ -159,10 +173,9 @@ using K = TDamageKind;
 
 class RecoveryRoundTripTest : public testing::TestWithParam<TRecoveryCase> {};
 
-// Damages a sliced project, maps the damage, rebuilds every file that is not sound into new
-// files and checks them byte for byte; or, beyond repair, checks the refusal and that nothing
-// was written. Then, with the rebuilt files in place, every file is sound again and the parts
-// joined are the source.
+// Damages a sliced project, maps the damage, repairs it in place and checks every file byte for
+// byte; or, beyond repair, checks the refusal and that nothing was written. Then every file is
+// sound again and the parts joined are the source.
 TEST_P(RecoveryRoundTripTest, RebuildsByteForByteOrRefuses) {
     const TRecoveryCase& c = GetParam();
     TSlicedProject project(c.PartsCount, c.RecoveryCount, c.SourceSize);
@@ -180,17 +193,11 @@ TEST_P(RecoveryRoundTripTest, RebuildsByteForByteOrRefuses) {
     for (const TDamage& damage : c.Damage)
         EXPECT_NE(map.State(damage.File), TFileDamage::Sound) << damage.File;
 
-    const int files = project.Layout.BlocksPerRow();
-    std::vector<std::optional<TBlockFile>> outputs(files);
-    std::vector<TBlockFile*> targets(files, nullptr);
-    for (int file = 0; file < files; ++file)
-        if (map.State(file) != TFileDamage::Sound)
-            targets[file] =
-                &outputs[file].emplace(TBlockFile::Create(project.FilePath(file) + ".rebuilt"));
-
+    TProjectDamage damage = SurveyProject(project.Project, {});
     if (c.Needed > c.RecoveryCount) {
+        const std::vector<std::string> entries = DirectoryEntries(project.Dir.Path());
         try {
-            RebuildFiles(set, map, project.Parts, targets);
+            RepairProject(damage);
             FAIL() << "rebuilt beyond repair";
         } catch (const EEngineError& error) {
             EXPECT_NE(std::string(error.what())
@@ -198,23 +205,13 @@ TEST_P(RecoveryRoundTripTest, RebuildsByteForByteOrRefuses) {
                       std::string::npos)
                 << error.what();
         }
-        for (int file = 0; file < files; ++file)
-            if (targets[file]) {
-                targets[file]->Close();
-                EXPECT_EQ(fs::file_size(project.FilePath(file) + ".rebuilt"), 0u);
-            }
+        EXPECT_EQ(DirectoryEntries(project.Dir.Path()), entries);
         return;
     }
-    ASSERT_TRUE(RebuildFiles(set, map, project.Parts, targets, rebuilt.Handler()));
+    ASSERT_EQ(RepairProject(damage, rebuilt.Handler()), TRunResult::Done);
     rebuilt.ExpectComplete();
-    for (int file = 0; file < files; ++file) {
-        if (!targets[file])
-            continue;
-        targets[file]->Close();
-        const std::string rebuilt = project.FilePath(file) + ".rebuilt";
-        ASSERT_EQ(ReadFile(rebuilt), project.Original(file)) << "file " << file;
-        fs::rename(rebuilt, project.FilePath(file));
-    }
+    for (int file = 0; file < project.Layout.BlocksPerRow(); ++file)
+        ASSERT_EQ(ReadFile(project.FilePath(file)), project.Original(file)) << "file " << file;
     EXPECT_TRUE(
         MapDamage(LoadRecoverySet(project.Project, c.PartsCount, c.SourceSize), project.Parts)
             ->AllSound());
@@ -309,7 +306,7 @@ TEST(BlockCheckerTest, FindsTheDamagedBlockWhateverThePieces) {
 }
 
 // A stop asked for by the progress handler ends each pass after the block in hand: the map is
-// not given, and the rebuild says its targets are incomplete.
+// not given, and the repair names nothing and leaves nothing behind.
 TEST(RecoveryStopTest, EndsThePassWhenTheHandlerSaysSo) {
     TSlicedProject project(3, 1, 5 * MiB);
     fs::remove(project.Parts[1]);
@@ -322,15 +319,11 @@ TEST(RecoveryStopTest, EndsThePassWhenTheHandlerSaysSo) {
     EXPECT_FALSE(MapDamage(set, project.Parts, stopAtOnce));
     EXPECT_EQ(calls, 1);
 
-    const TDamageMap map = *MapDamage(set, project.Parts);
-    TBlockFile target = TBlockFile::Create(project.Parts[1]);
-    std::vector<TBlockFile*> targets(4, nullptr);
-    targets[1] = &target;
-    EXPECT_FALSE(RebuildFiles(set, map, project.Parts, targets, stopAtOnce));
+    TProjectDamage damage = SurveyProject(project.Project, {});
+    const std::vector<std::string> entries = DirectoryEntries(project.Dir.Path());
+    EXPECT_EQ(RepairProject(damage, stopAtOnce), TRunResult::Cancelled);
     EXPECT_EQ(calls, 2);
-    target.Close();
-    EXPECT_EQ(fs::file_size(project.Parts[1]),
-              static_cast<std::uintmax_t>(project.Layout.BlockSize));
+    EXPECT_EQ(DirectoryEntries(project.Dir.Path()), entries);
 }
 
 struct TRecoverySliceCase {
@@ -346,9 +339,11 @@ class RecoverySliceTest : public testing::TestWithParam<TRecoverySliceCase> {};
 // what it writes is what the row-major pass writes, byte for byte.
 TEST_P(RecoverySliceTest, LanesWriteWhatTheRowPassWrites) {
     const TRecoverySliceCase& c = GetParam();
-    const TSlicedProject reference(c.PartsCount, c.RecoveryCount, c.SourceSize);
+    const std::string source = Noise(c.SourceSize, static_cast<std::uint32_t>(c.SourceSize));
+    const std::vector<std::string> reference = RowPassRecoveryBytes(
+        source, MakeRecoveryLayout(c.PartsCount, c.RecoveryCount, c.SourceSize));
     TTempDir dir;
-    WriteFile(dir / "source", reference.Source);
+    WriteFile(dir / "source", source);
     TFileSlicer slicer;
     slicer.SetFileName(dir / "source");
     slicer.SetProjectFileName(dir / "Архив.spr");
@@ -359,9 +354,9 @@ TEST_P(RecoverySliceTest, LanesWriteWhatTheRowPassWrites) {
     std::string joined;
     for (const std::string& part : slicer.PartNames())
         joined += ReadFile(part);
-    EXPECT_EQ(joined, reference.Source);
+    EXPECT_EQ(joined, source);
     for (int n = 0; n < c.RecoveryCount; ++n)
-        EXPECT_EQ(ReadFile(RecoveryFileName(dir / "Архив.spr", n + 1)), reference.RecoveryBytes[n])
+        EXPECT_EQ(ReadFile(RecoveryFileName(dir / "Архив.spr", n + 1)), reference[n])
             << "recovery file " << n + 1;
 }
 
