@@ -29,10 +29,14 @@
 # and the peak memory of slice -r 8 at 50 parts (goal < 16 MiB). RECOVERY=0 leaves them out.
 #
 # Then, for the first SIZE: slice into 999 parts (-s) against slice -n 2, per byte (PARTS999=0
-# leaves it out); the time of fileslicer-cli --help (median of 21 runs); and, when the window
-# program's benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with
-# the writes slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it
-# out). Every goal's row is printed side by side at the end.
+# leaves it out); with LINEAR="1G 4G 16G" (off unless set), a slice and a join at each of those
+# sizes, in seconds per GiB; the time of fileslicer-cli --help (build/bench/fileslicer-start-time:
+# posix_spawn, median of 101 runs, beside /bin/true); the window program's main window mapped
+# and painted after its start, under Xvfb and openbox (build/bench/fileslicer-window-start,
+# median of 7 runs; skipped when Xvfb is not installed); and, when the window program's
+# benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with the writes
+# slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it out). Every
+# goal's row is printed side by side at the end.
 #
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
 #   SIZES  sizes like "1G 4G" (default 1G), 256M, 1500000
