@@ -1,7 +1,6 @@
 #include "RecoveryWriter.h"
 #include "Crc32c.h"
 #include "Errors.h"
-#include "RunMessages.h"
 
 #include <cstring>
 #include <memory>
@@ -53,22 +52,4 @@ std::vector<std::string> TRecoveryWriter::Digests() const {
     for (const TRecoveryFileWriter& writer : FWriters)
         digests.push_back(writer.Digest());
     return digests;
-}
-
-void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layout,
-                     const std::vector<TBlockFile*>& Parts,
-                     const std::vector<TBlockFile*>& Recovery) {
-    TBlockFile source = TBlockFile::OpenRead(SourcePath);
-    TRecoveryWriter writer(Layout, Recovery);
-    const auto block =
-        std::make_unique<unsigned char[]>(static_cast<std::size_t>(Layout.BlockSize));
-    for (std::int64_t row = 0; row < Layout.RowCount; ++row)
-        for (int part = 0; part < Layout.PartsCount; ++part) {
-            const auto length = static_cast<std::size_t>(Layout.DataLength(part, row));
-            if (source.ReadAt(block.get(), length, Layout.SourceOffset(part, row)) != length)
-                throw SourceChangedError(SourcePath);
-            Parts[part]->WriteDirect(reinterpret_cast<const char*>(block.get()), length);
-            writer.AddBlock(block.get());
-        }
-    writer.Finish();
 }

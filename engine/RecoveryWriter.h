@@ -38,13 +38,3 @@ private:
     std::int64_t FRow = 0;
     int FPart = 0;
 };
-
-// One row-major pass over the source SourcePath that writes the parts and the recovery files
-// together, what the slicer's lanes write byte for byte: reads it row by row (block r of every
-// part in turn), writes each part's bytes to Parts (k files, open for writing, in part order) and
-// the recovery files to Recovery (N, open for writing) through a TRecoveryWriter. Leaves the files
-// open and unsynced for the caller to finish. Raises EInOutError naming the file that failed,
-// and EEngineError when the source is shorter than Layout.SourceSize.
-void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layout,
-                     const std::vector<TBlockFile*>& Parts,
-                     const std::vector<TBlockFile*>& Recovery);
