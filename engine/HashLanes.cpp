@@ -83,7 +83,8 @@ private:
 };
 
 THashLanes::THashLanes(int Streams, std::size_t BlockSize, int Lanes)
-    : FStreams(Streams) {
+    : FStreams(Streams)
+    , FBlockSize(BlockSize) {
     const int lanes = std::clamp(Lanes, 1, std::max(1, Streams));
     for (int n = 0; n < lanes; ++n)
         FLanes.push_back(std::make_unique<TLane>(Streams, BlockSize));
@@ -93,7 +94,14 @@ THashLanes::~THashLanes() = default;
 
 void THashLanes::Update(int Stream, const void* Data, std::size_t Length) {
     assert(Stream >= 0 && Stream < FStreams);
-    FLanes[static_cast<std::size_t>(Stream) % FLanes.size()]->Add(Stream, Data, Length);
+    TLane& lane = *FLanes[static_cast<std::size_t>(Stream) % FLanes.size()];
+    const auto* bytes = static_cast<const unsigned char*>(Data);
+    do {
+        const std::size_t count = std::min(Length, FBlockSize);
+        lane.Add(Stream, bytes, count);
+        bytes += count;
+        Length -= count;
+    } while (Length > 0);
 }
 
 std::vector<std::string> THashLanes::Finish() {

@@ -21,7 +21,7 @@ public:
     THashLanes(const THashLanes&) = delete;
     THashLanes& operator=(const THashLanes&) = delete;
 
-    // Copies Length (at most BlockSize) bytes of Data as the next bytes of stream Stream; waits
+    // Copies Length bytes of Data as the next bytes of stream Stream, BlockSize at a time; waits
     // while the stream's lane has no free buffer.
     void Update(int Stream, const void* Data, std::size_t Length);
     // Waits until every block handed in is hashed; the digest of each stream, stream 0 first,
@@ -33,4 +33,5 @@ private:
 
     std::vector<std::unique_ptr<TLane>> FLanes;
     int FStreams;
+    std::size_t FBlockSize;
 };

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <memory>
 
-TRecoveryWriter::TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlockFile*> Outputs)
+TRecoveryWriter::TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlockFile*> Outputs,
+                                 THashLanes* Hashes, int FirstStream)
     : FLayout(Layout)
     , FCode(Layout.PartsCount, Layout.RecoveryCount)
     , FCoder(FCode, static_cast<std::size_t>(Layout.BlockSize)) {
@@ -15,7 +16,7 @@ TRecoveryWriter::TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlo
     FChecksums.Values.resize(static_cast<std::size_t>(Layout.RowCount) * Layout.BlocksPerRow());
     FCoder.PlanEncoding();
     for (int n = 0; n < Layout.RecoveryCount; ++n)
-        FWriters.emplace_back(*Outputs[n], Layout, n + 1);
+        FWriters.emplace_back(*Outputs[n], Layout, n + 1, Hashes, FirstStream + n);
 }
 
 void TRecoveryWriter::AddBlock(unsigned char* Block) {
@@ -50,6 +51,7 @@ void TRecoveryWriter::Finish() {
 std::vector<std::string> TRecoveryWriter::Digests() const {
     std::vector<std::string> digests;
     for (const TRecoveryFileWriter& writer : FWriters)
-        digests.push_back(writer.Digest());
+        if (!writer.Digest().empty())
+            digests.push_back(writer.Digest());
     return digests;
 }

@@ -15,8 +15,11 @@
 // writes straight from them (TBlockFile::WriteDirect), past the outputs' own buffers.
 class TRecoveryWriter {
 public:
-    // Writes the headers to Outputs (N files, recovery file 1 first, open for writing).
-    TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlockFile*> Outputs);
+    // Writes the headers to Outputs (N files, recovery file 1 first, open for writing). With
+    // Hashes, recovery file n + 1 is hashed there as stream FirstStream + n, and Digests is
+    // empty.
+    TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlockFile*> Outputs,
+                    THashLanes* Hashes = nullptr, int FirstStream = 0);
 
     // The next block: a buffer of Layout.BlockSize bytes whose first
     // Layout.DataLength(part, row) bytes are the part's; the rest of the row is set to zeros
@@ -24,7 +27,8 @@ public:
     void AddBlock(unsigned char* Block);
     // Writes the tables once every block has been added; raises EEngineError before that.
     void Finish();
-    // The SHA-256 of each recovery file, recovery file 1 first, once Finish is done.
+    // The SHA-256 of each recovery file, recovery file 1 first, once Finish is done; none when
+    // they are hashed on lanes.
     std::vector<std::string> Digests() const;
 
 private:

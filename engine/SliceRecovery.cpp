@@ -13,8 +13,8 @@ bool SliceRows(TBlockFile& Source, const TRecoveryLayout& Layout,
                std::vector<std::string>& Digests,
                const std::function<bool(std::int64_t Done)>& OnProgress) {
     const auto blockSize = static_cast<std::size_t>(Layout.BlockSize);
-    TRecoveryWriter writer(Layout, Recovery);
-    THashLanes hashes(Layout.PartsCount, blockSize, LaneCount());
+    THashLanes hashes(Layout.BlocksPerRow(), blockSize, LaneCount());
+    TRecoveryWriter writer(Layout, Recovery, &hashes, Layout.PartsCount);
     const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
     std::int64_t done = 0;
     std::int64_t told = 0;
@@ -39,8 +39,6 @@ bool SliceRows(TBlockFile& Source, const TRecoveryLayout& Layout,
     for (TBlockFile* file : Recovery)
         file->WritesDone();
     Digests = hashes.Finish();
-    const std::vector<std::string> recovery = writer.Digests();
-    Digests.insert(Digests.end(), recovery.begin(), recovery.end());
     return !OnProgress || OnProgress(done);
 }
 

@@ -24,11 +24,13 @@ TEST_P(HashLanesTest, EachStreamsDigestIsThatOfItsBytesInOrder) {
     constexpr std::size_t BlockSize = 4096;
     std::vector<std::string> streams(static_cast<std::size_t>(c.Streams));
     THashLanes lanes(c.Streams, BlockSize, c.Lanes);
-    std::vector<unsigned char> block(BlockSize);
-    // Row by row, the streams in turn, blocks of uneven lengths (and some empty).
+    std::vector<unsigned char> block(3 * BlockSize);
+    // Row by row, the streams in turn, pieces of uneven lengths: some empty, some longer than
+    // a lane's block.
     for (int row = 0; row < 40; ++row)
         for (int s = 0; s < c.Streams; ++s) {
-            const std::size_t length = (static_cast<std::size_t>(row) * 977 + s * 131) % BlockSize;
+            const std::size_t length =
+                (static_cast<std::size_t>(row) * 2977 + s * 131) % block.size();
             for (std::size_t n = 0; n < length; ++n)
                 block[n] = static_cast<unsigned char>(row * 7 + s * 13 + n);
             lanes.Update(s, block.data(), length);
