@@ -8,6 +8,7 @@
 #include "RecoveryLayout.h"
 #include "RecoverySet.h"
 #include "RecoveryWriter.h"
+#include "SliceRecovery.h"
 #include "RepairProject.h"
 #include "TestFiles.h"
 
