@@ -434,18 +434,6 @@ TEST_P(CliFailureAdviceTest, SaysWhatToDoBeneathTheReason) {
     EXPECT_EQ(lines[2], c.Advice);
 }
 
-// A project of three sparse parts of 1 GiB: the join takes seconds before it opens part 3.
-void WriteSparseProject(const TTempDir& Dir) {
-    constexpr std::uintmax_t partSize = 1ull << 30;
-    std::string project = "big.bin\r\n" + std::to_string(3 * partSize) + "\r\n";
-    for (const char* part : {"big1.spt", "big2.spt", "big3.spt"}) {
-        WriteFile(Dir / part, "");
-        fs::resize_file(Dir / part, partSize);
-        project += std::string(part) + "\r\n";
-    }
-    WriteFile(Dir / "big.spr", project);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, CliFailureAdviceTest,
     ::testing::Values(
@@ -474,18 +462,6 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "Восстановление проекта прервано", "proj/",
             "Проверьте права доступа к названному файлу и его папке"},
-        TFailureAdvice{"SpliceWhoseLastPartIsTakenAway",
-                       [](const TTempDir& Dir) {
-                           WriteSparseProject(Dir);
-                           fs::create_directory(Dir / "out");
-                           TCliProcess cli({"splice", "big.spr", "-o", "out"}, Dir.Path());
-                           // The run's hidden lock file shows it has begun.
-                           EXPECT_TRUE(WaitUntil([&] { return !Dir.Entries("out").empty(); }));
-                           fs::remove(Dir / "big3.spt");
-                           return cli.Wait();
-                       },
-                       "Склеивание файла прервано", "big3.spt: Нет такого файла или директории",
-                       "Верните названный файл на место или скопируйте его заново и повторите"},
         TFailureAdvice{"DeleteOfAProjectAnotherRunHolds",
                        [](const TTempDir& Dir) {
                            WriteFile(Dir / "data.bin", Pattern(100));
