@@ -185,7 +185,7 @@ std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
     if (!recovery.empty()) {
         // One row-major pass: the recovery files are coded from the blocks the parts get.
         const TRecoveryLayout layout = MakeRecoveryLayout(FPartsCount, FRecoveryCount, FFileSize);
-        if (!SliceRows(Source, layout, parts, recovery, Digests, onProgress))
+        if (!SliceRows(Source, layout, parts, recovery, Digests, onProgress, FStop))
             return std::nullopt;
         return FFileSize;
     }

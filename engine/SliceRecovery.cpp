@@ -11,7 +11,7 @@
 bool SliceRows(TBlockFile& Source, const TRecoveryLayout& Layout,
                const std::vector<TBlockFile*>& Parts, const std::vector<TBlockFile*>& Recovery,
                std::vector<std::string>& Digests,
-               const std::function<bool(std::int64_t Done)>& OnProgress) {
+               const std::function<bool(std::int64_t Done)>& OnProgress, std::stop_token Stop) {
     const auto blockSize = static_cast<std::size_t>(Layout.BlockSize);
     THashLanes hashes(Layout.BlocksPerRow(), blockSize, LaneCount());
     TRecoveryWriter writer(Layout, Recovery, &hashes, Layout.PartsCount);
@@ -27,6 +27,8 @@ bool SliceRows(TBlockFile& Source, const TRecoveryLayout& Layout,
             hashes.Update(part, block.get(), length);
             writer.AddBlock(block.get());
             done += static_cast<std::int64_t>(length);
+            if (Stop.stop_requested())
+                return false;
             if (OnProgress && done - told >= LaneProgressStep) {
                 told = done;
                 if (!OnProgress(done))
