@@ -29,15 +29,16 @@ public:
         FChanged.notify_all();
     }
 
-    void Add(int Stream, const void* Data, std::size_t Length) {
+    std::unique_ptr<unsigned char[]> Take() {
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [this] { return !FFree.empty(); });
-        TBlock block{Stream, Length, std::move(FFree.back())};
+        std::unique_ptr<unsigned char[]> buffer = std::move(FFree.back());
         FFree.pop_back();
-        lock.unlock();
-        std::memcpy(block.Data.get(), Data, Length);
-        lock.lock();
-        FFull.push_back(std::move(block));
+        return buffer;
+    }
+    void Give(int Stream, std::unique_ptr<unsigned char[]> Buffer, std::size_t Length) {
+        std::lock_guard lock(FMutex);
+        FFull.push_back(TBlock{Stream, Length, std::move(Buffer)});
         FChanged.notify_all();
     }
 
@@ -94,14 +95,29 @@ THashLanes::~THashLanes() = default;
 
 void THashLanes::Update(int Stream, const void* Data, std::size_t Length) {
     assert(Stream >= 0 && Stream < FStreams);
-    TLane& lane = *FLanes[static_cast<std::size_t>(Stream) % FLanes.size()];
     const auto* bytes = static_cast<const unsigned char*>(Data);
     do {
         const std::size_t count = std::min(Length, FBlockSize);
-        lane.Add(Stream, bytes, count);
+        std::unique_ptr<unsigned char[]> buffer = Take(Stream);
+        std::memcpy(buffer.get(), bytes, count);
+        Give(Stream, std::move(buffer), count);
         bytes += count;
         Length -= count;
     } while (Length > 0);
+}
+
+std::unique_ptr<unsigned char[]> THashLanes::Take(int Stream) {
+    assert(Stream >= 0 && Stream < FStreams);
+    return Lane(Stream).Take();
+}
+
+void THashLanes::Give(int Stream, std::unique_ptr<unsigned char[]> Buffer, std::size_t Length) {
+    assert(Stream >= 0 && Stream < FStreams && Length <= FBlockSize);
+    Lane(Stream).Give(Stream, std::move(Buffer), Length);
+}
+
+THashLanes::TLane& THashLanes::Lane(int Stream) {
+    return *FLanes[static_cast<std::size_t>(Stream) % FLanes.size()];
 }
 
 std::vector<std::string> THashLanes::Finish() {
@@ -109,6 +125,6 @@ std::vector<std::string> THashLanes::Finish() {
         lane->Drain();
     std::vector<std::string> digests;
     for (int stream = 0; stream < FStreams; ++stream)
-        digests.push_back(FLanes[static_cast<std::size_t>(stream) % FLanes.size()]->Digest(stream));
+        digests.push_back(Lane(stream).Digest(stream));
     return digests;
 }

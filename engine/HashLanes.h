@@ -24,12 +24,19 @@ public:
     // Copies Length bytes of Data as the next bytes of stream Stream, BlockSize at a time; waits
     // while the stream's lane has no free buffer.
     void Update(int Stream, const void* Data, std::size_t Length);
+    // The same without the copy: a buffer of BlockSize bytes for stream Stream's next bytes,
+    // from the stream's lane (waits while it has none free), handed back filled with Give.
+    std::unique_ptr<unsigned char[]> Take(int Stream);
+    // Hashes the first Length (at most BlockSize) bytes of Buffer, which Take(Stream) gave, as
+    // the next bytes of stream Stream.
+    void Give(int Stream, std::unique_ptr<unsigned char[]> Buffer, std::size_t Length);
     // Waits until every block handed in is hashed; the digest of each stream, stream 0 first,
     // 64 lowercase hexadecimal digits each.
     std::vector<std::string> Finish();
 
 private:
     class TLane;
+    TLane& Lane(int Stream);
 
     std::vector<std::unique_ptr<TLane>> FLanes;
     int FStreams;

@@ -15,17 +15,17 @@ bool SliceRows(TBlockFile& Source, const TRecoveryLayout& Layout,
     const auto blockSize = static_cast<std::size_t>(Layout.BlockSize);
     THashLanes hashes(Layout.BlocksPerRow(), blockSize, LaneCount());
     TRecoveryWriter writer(Layout, Recovery, &hashes, Layout.PartsCount);
-    const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
     std::int64_t done = 0;
     std::int64_t told = 0;
     for (std::int64_t row = 0; row < Layout.RowCount; ++row)
         for (int part = 0; part < Layout.PartsCount; ++part) {
             const auto length = static_cast<std::size_t>(Layout.DataLength(part, row));
+            std::unique_ptr<unsigned char[]> block = hashes.Take(part);
             if (Source.ReadAt(block.get(), length, Layout.SourceOffset(part, row)) != length)
                 throw SourceChangedError(Source.Path());
             Parts[part]->WriteDirect(reinterpret_cast<const char*>(block.get()), length);
-            hashes.Update(part, block.get(), length);
-            writer.AddBlock(block.get());
+            writer.AddBlock(block.get()); // zeros the rest of the row: past what is hashed
+            hashes.Give(part, std::move(block), length);
             done += static_cast<std::int64_t>(length);
             if (Stop.stop_requested())
                 return false;
