@@ -23,6 +23,12 @@
 #   slice -r 1 and slice -r 4                        against   slice
 #   splice rebuilding one lost part (-r 4 project)   against   splice of the whole project
 #   repair of one lost part                          against   reading the other parts once
+#                                                              (warm, then with the page cache
+#                                                              emptied before each command, as
+#                                                              root: reading from the disk; and
+#                                                              against reading the other parts
+#                                                              and the recovery files, which the
+#                                                              repair checks too)
 #   slice -r N                                       against   par2 create of the same amount of
 #                                                              recovery data (-b parts -c N:
 #                                                              N blocks of a part's size)
@@ -243,6 +249,32 @@ recovery_rows() {
         summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$rparts" "${label//_/ }" \
             "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
     done
+    # Repair against reading from the disk: the page cache emptied before each command (needs
+    # root), so that reading costs what it costs a project at rest rather than a memory copy.
+    if [ -w /proc/sys/vm/drop_caches ]; then
+        drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
+        rrepair_cold() { rm "${r}4/data(part 5 of $rparts ).spt"; drop_caches; timed rrepair_cold "$cli" repair "${r}4/data.spr"; }
+        rread_cold() {
+            drop_caches
+            # shellcheck disable=SC2016
+            timed "rread_cold$1" bash -c 'for f in "$1"/*.spt "${@:2}"; do case $f in *"part 5 of"*) ;; *) cat "$f" ;; esac; done >/dev/null' _ "${r}4" "${@:2}"
+        }
+        for ((i = 1; i <= runs; i++)); do
+            if ((i % 2)); then
+                rrepair_cold; rread_cold ""; rread_cold _all "${r}4"/data.spr.rec*
+            else
+                rread_cold _all "${r}4"/data.spr.rec*; rread_cold ""; rrepair_cold
+            fi
+        done
+        for pair in "rrepair_cold rread_cold repair/read-rest,_from_the_disk_(goal_1.2)" \
+            "rrepair_cold rread_cold_all repair/read-rest-and-recovery,_from_the_disk"; do
+            read -r a b label <<<"$pair"
+            summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$rparts" "${label//_/ }" \
+                "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
+        done
+    else
+        summary+=("$(printf '%-6s %3s parts  %-34s skipped: the page cache can be emptied only by root' "$size_text" "$rparts" "repair/read-rest, from the disk")")
+    fi
     rm -rf "$work/r50"; mkdir "$work/r50"
     timed rslice50 "$cli" slice "$src" -n 50 -r 8 -p "$work/r50/data"
     recovery_peak=$(column_of rslice50 2 | sort -g | tail -1)

@@ -21,7 +21,6 @@
 #include "UserHooks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <memory>
 #include <stdexcept>
@@ -164,68 +163,42 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     return TRunResult::Done;
 }
 
-namespace {
-
-// A lane's progress that also says stop once Failed is set.
-class TStopOnFailure final : public TLaneProgress {
-public:
-    TStopOnFailure(TLaneProgress& Lane, const std::atomic<bool>& Failed)
-        : FLane(Lane)
-        , FFailed(Failed) {}
-    bool Advance(std::int64_t Count) override { return FLane.Advance(Count) && !FFailed.load(); }
-
-private:
-    TLaneProgress& FLane;
-    const std::atomic<bool>& FFailed;
-};
-
-} // namespace
-
 std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
                                                    std::deque<TStagedFile>& Parts,
                                                    std::deque<TStagedFile>& Recovery,
                                                    std::vector<std::string>& Digests, unsigned Mode,
                                                    TBackgroundSync& Background) {
-    for (const TFileName& partName : FPartNames)
-        Parts.emplace_back(partName, Mode).File().SyncInBackground(Background);
+    std::vector<TBlockFile*> parts;
+    for (const TFileName& partName : FPartNames) {
+        parts.push_back(&Parts.emplace_back(partName, Mode).File());
+        parts.back()->SyncInBackground(Background);
+    }
     std::vector<TBlockFile*> recovery;
     for (const TFileName& name : RecoveryNames()) {
         recovery.push_back(&Recovery.emplace_back(name, Mode).File());
         recovery.back()->SyncInBackground(Background);
     }
-    // With recovery files, job 0 codes them (the longest job, so it starts first) and job
-    // 1 + j copies part j; its progress counts as much as the parts' together.
-    const int first = recovery.empty() ? 0 : 1;
+    const auto onProgress = [this](std::int64_t Done) {
+        ReportProgress(Done);
+        return !Stopped();
+    };
+    if (!recovery.empty()) {
+        // One row-major pass: the recovery files are coded from the blocks the parts get.
+        const TRecoveryLayout layout = MakeRecoveryLayout(FPartsCount, FRecoveryCount, FFileSize);
+        if (!SliceRows(Source, layout, parts, recovery, Digests, onProgress, FStop))
+            return std::nullopt;
+        return FFileSize;
+    }
     Digests.assign(FPartNames.size(), {});
-    std::vector<std::string> recoveryDigests;
     std::vector<std::int64_t> copied(FPartNames.size(), 0);
-    std::atomic<bool> partFailed{false}; // the recovery files are not worth finishing then
     const bool done = RunInLanes(
-        FPartsCount + first,
-        [&](int Job, TLaneProgress& Progress) {
-            if (Job < first) {
-                TStopOnFailure progress(Progress, partFailed);
-                WriteRecoveryFiles(Source,
-                                   MakeRecoveryLayout(FPartsCount, FRecoveryCount, FFileSize),
-                                   recovery, recoveryDigests, progress);
-                return;
-            }
-            const int part = Job - first;
-            try {
-                copied[part] = CopyPart(Source, part, Parts[part].File(), Digests[part], Progress);
-            } catch (...) {
-                partFailed.store(true);
-                throw;
-            }
+        FPartsCount,
+        [&](int Part, TLaneProgress& Progress) {
+            copied[Part] = CopyPart(Source, Part, *parts[Part], Digests[Part], Progress);
         },
-        [this, first](std::int64_t Done) {
-            ReportProgress(Done / (1 + first));
-            return !Stopped();
-        },
-        FStop);
+        onProgress, FStop);
     if (!done)
         return std::nullopt;
-    Digests.insert(Digests.end(), recoveryDigests.begin(), recoveryDigests.end());
     std::int64_t total = 0;
     for (const std::int64_t bytes : copied)
         total += bytes;

@@ -106,9 +106,9 @@ private:
     void MakePartNames();
     TFileNameList OutputNames() const;
     // Copies the source into staged Parts, one lane per processor, each part read, hashed
-    // and written by one lane, and codes the staged Recovery files in a lane of their own;
-    // every byte is sent to the disk by Background. Digests gets every part's digest, then
-    // every recovery file's. A part that fails ends the recovery files' lane too. Returns the
+    // and written by one lane; with staged Recovery files, in one row-major pass that codes
+    // them from the parts' blocks as it goes (SliceRows). Every byte is sent to the disk by
+    // Background. Digests gets every part's digest, then every recovery file's. Returns the
     // bytes copied, or nothing when stopped (after the blocks in hand).
     std::optional<std::int64_t> CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
                                           std::deque<TStagedFile>& Recovery,

@@ -8,7 +8,7 @@
 //
 // The coders work row-major and hold little: the blocks of a row are handed over one at a
 // time (ec_encode_data_update), so a coder holds only the blocks it produces, never the row.
-// A slicer's recovery lane reads row r of every part in turn (the source at i * PartSize +
+// A slice with recovery data reads row r of every part in turn (the source at i * PartSize +
 // r * BlockSize), hands each block to the encoder, then writes the row's recovery blocks; a
 // join or repair does the same with the blocks a plan names.
 

@@ -144,17 +144,23 @@ TRecoveryFileInfo ReadRecoveryFile(const std::string& Path) {
     return ParseRecoveryFile(readAt, file.Stamp().Size, Path);
 }
 
-TRecoveryFileWriter::TRecoveryFileWriter(TBlockFile& File, const TRecoveryLayout& Layout, int Index)
+TRecoveryFileWriter::TRecoveryFileWriter(TBlockFile& File, const TRecoveryLayout& Layout, int Index,
+                                         THashLanes* Hashes, int Stream)
     : FFile(File)
     , FLayout(Layout)
-    , FHeader(EncodeRecoveryHeader(Layout, Index)) {
+    , FHeader(EncodeRecoveryHeader(Layout, Index))
+    , FHashes(Hashes)
+    , FStream(Stream) {
     // Straight from the caller's buffers, past the file's own: a pass with many files open
     // keeps no disk buffer of each in memory.
     Put(FHeader.data(), FHeader.size());
 }
 
 void TRecoveryFileWriter::Put(const char* Data, std::size_t Size) {
-    FHash->Update(Data, Size);
+    if (FHashes)
+        FHashes->Update(FStream, Data, Size);
+    else
+        FHash->Update(Data, Size);
     FFile.WriteDirect(Data, Size);
 }
 
@@ -182,5 +188,6 @@ void TRecoveryFileWriter::Finish(const TBlockChecksums& Checksums) {
     char closing[4];
     PutLe(closing, crc, 4);
     Put(closing, sizeof closing);
-    FDigest = FHash->Final();
+    if (!FHashes)
+        FDigest = FHash->Final();
 }

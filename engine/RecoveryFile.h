@@ -12,6 +12,7 @@
 // the table from the header alone (its offset is 64 + PartSize). All integers little-endian.
 
 #include "BlockFile.h"
+#include "HashLanes.h"
 #include "RecoveryLayout.h"
 #include "Sha256.h"
 
@@ -77,7 +78,10 @@ TRecoveryFileInfo ReadRecoveryFile(const std::string& Path);
 // row order, then the table. Raises what File raises. Leaves the file incomplete until Finish.
 class TRecoveryFileWriter {
 public:
-    TRecoveryFileWriter(TBlockFile& File, const TRecoveryLayout& Layout, int Index);
+    // With Hashes, every byte written is hashed there, as stream Stream, and Digest stays
+    // empty: the digest is Hashes' for that stream.
+    TRecoveryFileWriter(TBlockFile& File, const TRecoveryLayout& Layout, int Index,
+                        THashLanes* Hashes = nullptr, int Stream = 0);
 
     // Writes the next row's block: Layout.RowLength(row) bytes at Data.
     void WriteRow(const unsigned char* Data);
@@ -96,5 +100,7 @@ private:
     std::string FHeader;
     std::int64_t FRow = 0;
     std::unique_ptr<TSha256> FHash = std::make_unique<TSha256>();
+    THashLanes* FHashes;
+    int FStream;
     std::string FDigest;
 };

@@ -1,12 +1,12 @@
 #include "RecoveryWriter.h"
 #include "Crc32c.h"
 #include "Errors.h"
-#include "RunMessages.h"
 
 #include <cstring>
 #include <memory>
 
-TRecoveryWriter::TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlockFile*> Outputs)
+TRecoveryWriter::TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlockFile*> Outputs,
+                                 THashLanes* Hashes, int FirstStream)
     : FLayout(Layout)
     , FCode(Layout.PartsCount, Layout.RecoveryCount)
     , FCoder(FCode, static_cast<std::size_t>(Layout.BlockSize)) {
@@ -16,7 +16,7 @@ TRecoveryWriter::TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlo
     FChecksums.Values.resize(static_cast<std::size_t>(Layout.RowCount) * Layout.BlocksPerRow());
     FCoder.PlanEncoding();
     for (int n = 0; n < Layout.RecoveryCount; ++n)
-        FWriters.emplace_back(*Outputs[n], Layout, n + 1);
+        FWriters.emplace_back(*Outputs[n], Layout, n + 1, Hashes, FirstStream + n);
 }
 
 void TRecoveryWriter::AddBlock(unsigned char* Block) {
@@ -51,24 +51,7 @@ void TRecoveryWriter::Finish() {
 std::vector<std::string> TRecoveryWriter::Digests() const {
     std::vector<std::string> digests;
     for (const TRecoveryFileWriter& writer : FWriters)
-        digests.push_back(writer.Digest());
+        if (!writer.Digest().empty())
+            digests.push_back(writer.Digest());
     return digests;
-}
-
-void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layout,
-                     const std::vector<TBlockFile*>& Parts,
-                     const std::vector<TBlockFile*>& Recovery) {
-    TBlockFile source = TBlockFile::OpenRead(SourcePath);
-    TRecoveryWriter writer(Layout, Recovery);
-    const auto block =
-        std::make_unique<unsigned char[]>(static_cast<std::size_t>(Layout.BlockSize));
-    for (std::int64_t row = 0; row < Layout.RowCount; ++row)
-        for (int part = 0; part < Layout.PartsCount; ++part) {
-            const auto length = static_cast<std::size_t>(Layout.DataLength(part, row));
-            if (source.ReadAt(block.get(), length, Layout.SourceOffset(part, row)) != length)
-                throw SourceChangedError(SourcePath);
-            Parts[part]->WriteDirect(reinterpret_cast<const char*>(block.get()), length);
-            writer.AddBlock(block.get());
-        }
-    writer.Finish();
 }

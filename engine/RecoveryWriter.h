@@ -15,8 +15,11 @@
 // writes straight from them (TBlockFile::WriteDirect), past the outputs' own buffers.
 class TRecoveryWriter {
 public:
-    // Writes the headers to Outputs (N files, recovery file 1 first, open for writing).
-    TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlockFile*> Outputs);
+    // Writes the headers to Outputs (N files, recovery file 1 first, open for writing). With
+    // Hashes, recovery file n + 1 is hashed there as stream FirstStream + n, and Digests is
+    // empty.
+    TRecoveryWriter(const TRecoveryLayout& Layout, std::vector<TBlockFile*> Outputs,
+                    THashLanes* Hashes = nullptr, int FirstStream = 0);
 
     // The next block: a buffer of Layout.BlockSize bytes whose first
     // Layout.DataLength(part, row) bytes are the part's; the rest of the row is set to zeros
@@ -24,7 +27,8 @@ public:
     void AddBlock(unsigned char* Block);
     // Writes the tables once every block has been added; raises EEngineError before that.
     void Finish();
-    // The SHA-256 of each recovery file, recovery file 1 first, once Finish is done.
+    // The SHA-256 of each recovery file, recovery file 1 first, once Finish is done; none when
+    // they are hashed on lanes.
     std::vector<std::string> Digests() const;
 
 private:
@@ -38,13 +42,3 @@ private:
     std::int64_t FRow = 0;
     int FPart = 0;
 };
-
-// One row-major pass over the source SourcePath that writes the parts and the recovery files
-// together, what the slicer's lanes write byte for byte: reads it row by row (block r of every
-// part in turn), writes each part's bytes to Parts (k files, open for writing, in part order) and
-// the recovery files to Recovery (N, open for writing) through a TRecoveryWriter. Leaves the files
-// open and unsynced for the caller to finish. Raises EInOutError naming the file that failed,
-// and EEngineError when the source is shorter than Layout.SourceSize.
-void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layout,
-                     const std::vector<TBlockFile*>& Parts,
-                     const std::vector<TBlockFile*>& Recovery);

@@ -2,9 +2,10 @@
 
 #include "Crc32c.h"
 #include "Errors.h"
+#include "HashLanes.h"
+#include "PartLanes.h"
 #include "RecoveryCode.h"
 #include "RecoveryFile.h"
-#include "Sha256.h"
 
 #include <algorithm>
 #include <cstring>
@@ -178,38 +179,30 @@ void TRowPass::BeyondRepair() {
     throw EEngineError(BeyondRepairReason(FDamage));
 }
 
-// A join's parts: each hashed and written at its place in the joined file.
+// A join's parts: each written at its place in the joined file and hashed on the lanes.
 class TJoinSink final : public TRowSink {
 public:
     TJoinSink(const TRecoveryLayout& Layout, TBlockFile& Joined)
         : FLayout(Layout)
         , FJoined(Joined)
-        , FHashes(static_cast<std::size_t>(Layout.PartsCount)) {
-        for (std::unique_ptr<TSha256>& hash : FHashes)
-            hash = std::make_unique<TSha256>();
-    }
+        , FHashes(Layout.PartsCount, static_cast<std::size_t>(Layout.BlockSize), LaneCount()) {}
 
     bool Checks(int File) const override { return File < FLayout.PartsCount; }
     bool Wants(int File) const override { return File < FLayout.PartsCount; }
     void Deliver(std::int64_t Row, int Part, const unsigned char* Data) override {
         const std::int64_t length = FLayout.DataLength(Part, Row);
-        FHashes[Part]->Update(Data, static_cast<std::size_t>(length));
+        FHashes.Update(Part, Data, static_cast<std::size_t>(length));
         FJoined.WriteAt(reinterpret_cast<const char*>(Data), static_cast<std::size_t>(length),
                         FLayout.SourceOffset(Part, Row));
     }
     void Damaged(std::int64_t, int) override {}
 
-    std::vector<std::string> Digests() {
-        std::vector<std::string> digests;
-        for (std::unique_ptr<TSha256>& hash : FHashes)
-            digests.push_back(hash->Final());
-        return digests;
-    }
+    std::vector<std::string> Digests() { return FHashes.Finish(); }
 
 private:
     const TRecoveryLayout& FLayout;
     TBlockFile& FJoined;
-    std::vector<std::unique_ptr<TSha256>> FHashes;
+    THashLanes FHashes;
 };
 
 } // namespace

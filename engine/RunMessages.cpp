@@ -9,6 +9,10 @@
 
 namespace {
 
+std::string RepairLabel() {
+    return "Восстановление проекта";
+}
+
 std::string InUseText(const std::string& What) {
     return What + " используется другим запуском программы";
 }
@@ -288,6 +292,15 @@ TUserMessage PartsCheckMessage(const TPartsVerdict& Verdict, const TFileNameList
 
 TUserMessage PartsCheckFailedMessage(const std::exception& Error) {
     return WithFailureReason({TMessageKind::Error, PartsCheckLabel() + " прервана"}, Error,
+                             std::nullopt);
+}
+
+TUserMessage RepairStoppedMessage() {
+    return {TMessageKind::Warning, RepairLabel() + " прервано пользователем"};
+}
+
+TUserMessage RepairFailedMessage(const std::exception& Error) {
+    return WithFailureReason({TMessageKind::Error, RepairLabel() + " прервано"}, Error,
                              std::nullopt);
 }
 

@@ -50,6 +50,11 @@ TUserMessage PartsCheckMessage(const TPartsVerdict& Verdict, const TFileNameList
 // The one box for a check of the parts that Error stopped: "Проверка частей прервана" with the
 // reason and advice (WithFailureReason).
 TUserMessage PartsCheckFailedMessage(const std::exception& Error);
+// The warning shown when the user stopped a repair of a project's files in place.
+TUserMessage RepairStoppedMessage();
+// The one message for a repair in place that Error stopped: "Восстановление проекта прервано"
+// with the reason and advice (WithFailureReason).
+TUserMessage RepairFailedMessage(const std::exception& Error);
 // The lines a join adds to its result (TRunDone::Notes): each part it took from another name
 // (Found: listed path, where it was found), then the parts it rebuilt from the recovery data
 // (Rebuilt, full paths); none when there are none.

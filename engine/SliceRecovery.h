@@ -1,22 +1,35 @@
 #pragma once
-// The recovery files of a slice: coded row by row from the source while the lanes copy the
-// parts (PartLanes.h), the source's blocks read a second time, from the page cache.
+// A slice with recovery data: one row-major pass over the source that writes the parts and the
+// recovery files together, each byte of the source read once.
 
 #include "BlockFile.h"
-#include "PartLanes.h"
 #include "RecoveryLayout.h"
 
+#include <cstdint>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
-// Reads Source (open for reading) row by row, block r of every part in turn, and writes the
-// recovery files to Recovery (N files open for writing, recovery file 1 first) through a
-// TRecoveryWriter; each file is told WritesDone once complete. Digests gets the SHA-256 of each
-// recovery file, recovery file 1 first. Tells Progress of every block's source bytes; when it
-// answers false the pass ends there, the files incomplete, and false is returned. Raises
+// Reads Source (open for reading) row by row, block r of every part in turn; writes each part's
+// bytes to Parts (k files open for writing, in part order), hashed on lanes of their own while
+// the pass goes on, and codes the recovery files into Recovery (N files open for writing,
+// recovery file 1 first) through a TRecoveryWriter. Each file is told WritesDone once complete.
+// Digests gets the SHA-256 of the k parts, then of the N recovery files. Tells OnProgress (when
+// set) the source bytes done, at least every LaneProgressStep and once at the end; when it
+// answers false, or Stop is requested (looked at after every block), the pass ends there, the
+// files incomplete, and false is returned. Raises
 // EInOutError naming the file that failed, EEngineError "Файл S изменился во время разделения"
 // when the source is shorter than Layout.SourceSize. Leaves the files open for the caller to
 // finish.
-bool WriteRecoveryFiles(TBlockFile& Source, const TRecoveryLayout& Layout,
-                        const std::vector<TBlockFile*>& Recovery, std::vector<std::string>& Digests,
-                        TLaneProgress& Progress);
+bool SliceRows(TBlockFile& Source, const TRecoveryLayout& Layout,
+               const std::vector<TBlockFile*>& Parts, const std::vector<TBlockFile*>& Recovery,
+               std::vector<std::string>& Digests,
+               const std::function<bool(std::int64_t Done)>& OnProgress = {},
+               std::stop_token Stop = {});
+
+// SliceRows over the source at SourcePath, without progress, the digests dropped: the parts and
+// recovery files the slicer writes, byte for byte.
+void WriteSlicedRows(const std::string& SourcePath, const TRecoveryLayout& Layout,
+                     const std::vector<TBlockFile*>& Parts,
+                     const std::vector<TBlockFile*>& Recovery);

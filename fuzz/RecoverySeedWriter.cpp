@@ -3,6 +3,7 @@
 
 #include "RecoveryLayout.h"
 #include "RecoveryWriter.h"
+#include "SliceRecovery.h"
 
 #include <cstdio>
 #include <string>

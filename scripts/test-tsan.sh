@@ -20,6 +20,6 @@ cmake --build "$root/build-tsan" --parallel "$(nproc)" \
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/sanitizer/tsan.supp"
 cd "$root/build-tsan"
 if [ $# -eq 0 ]; then
-    set -- -R 'BackgroundClose|BackgroundSync|PartLanes|ProjectCheck|RecoverySlice|RecoveryRoundTrip|RecoveryStop|SliceStop|FailedSplice|FileSlicer|FileSplicer|SliceFile|ProcessStateForm|FSlicerForm|FSplicer|RunWindows|DelProjectForm|ToolkitTest\.Work|ui_window_stays'
+    set -- -R 'BackgroundClose|BackgroundSync|PartLanes|HashLanes|ProjectCheck|RecoverySlice|RecoveryRoundTrip|RecoveryStop|SliceStop|FailedSplice|FileSlicer|FileSplicer|SliceFile|ProcessStateForm|FSlicerForm|FSplicer|RunWindows|DelProjectForm|ToolkitTest\.Work|ui_window_stays'
 fi
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"

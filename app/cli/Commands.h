@@ -9,6 +9,7 @@
 #include "RunMonitor.h"
 #include "StopSignal.h"
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -49,9 +50,16 @@ int ReportRunResult(TRunKind Kind, TRunResult Result);
 // that a stop signal gave counts as a stop (and says so), anything else as not done.
 int NotStartedStatus(TRunKind Kind, TRunStart Start);
 
+// The message for a command that an error stopped: its header, the error's own text, and what
+// to do about it (RunFailedMessage, DeletionErrorMessage, RepairFailedMessage).
+using TFailureMessage = std::function<TUserMessage(const std::exception&)>;
+// The failure message of a run of Kind (RunFailedMessage).
+TFailureMessage RunFailure(TRunKind Kind);
+
 // Runs Steps and returns their exit status. When they raise, reports the error as the window
-// program does (Failure, then the error's own text) and returns ExitNotDone.
-int ReportingErrors(const TUserMessage& Failure, const std::function<int()>& Steps);
+// program does (Failure's message: the header, the error's own text on a line of its own, and
+// the advice beneath when there is one) and returns ExitNotDone.
+int ReportingErrors(const TFailureMessage& Failure, const std::function<int()>& Steps);
 
 // Takes a run of Kind through the steps before it that both programs share (Prepare, e.g.
 // PrepareSliceRun), then runs (Engine.*Start)(Stop) on this thread under a TRunMonitor: the
@@ -60,7 +68,7 @@ int ReportingErrors(const TUserMessage& Failure, const std::function<int()>& Ste
 template <class TEngine, class TPrepare>
 int RunPrepared(TRunKind Kind, TEngine& Engine, TPrepare Prepare,
                 TRunResult (TEngine::*Start)(std::stop_token)) {
-    return ReportingErrors(RunInterruptedMessage(Kind), [&] {
+    return ReportingErrors(RunFailure(Kind), [&] {
         const TRunStart start = Prepare(Engine);
         if (start != TRunStart::Go)
             return NotStartedStatus(Kind, start);

@@ -1,7 +1,5 @@
 #include "Commands.h"
 
-#include "ConsoleIO.h"
-
 #include <exception>
 
 int ReportRunResult(TRunKind Kind, TRunResult Result) {
@@ -24,12 +22,17 @@ int NotStartedStatus(TRunKind Kind, TRunStart Start) {
     return ExitNotDone;
 }
 
-int ReportingErrors(const TUserMessage& Failure, const std::function<int()>& Steps) {
+TFailureMessage RunFailure(TRunKind Kind) {
+    return [Kind](const std::exception& Error) {
+        return RunFailedMessage(Kind, Error);
+    };
+}
+
+int ReportingErrors(const TFailureMessage& Failure, const std::function<int()>& Steps) {
     try {
         return Steps();
     } catch (const std::exception& error) {
-        ShowUserMessage(Failure);
-        WriteErr(error.what());
+        ShowUserMessage(Failure(error));
         return ExitNotDone;
     }
 }

@@ -32,7 +32,10 @@ int RunDelete(const TCliOptions& Options) {
         return ExitNotDone;
     if (Options.Trash)
         SetProjectDeletionMode(TDeleteMode::Trash);
-    return ReportingErrors(DeletionFailedMessage(project), [&project] {
+    const auto failure = [&project](const std::exception& Error) {
+        return DeletionErrorMessage(project, Error);
+    };
+    return ReportingErrors(failure, [&project] {
         std::string reason;
         const TDeleteResult result = DeleteProject(project, reason);
         ShowDeletionOutcome(result, project, reason);

@@ -5,6 +5,7 @@
 #include "Paths.h"
 #include "ProgressPercent.h"
 #include "RepairProject.h"
+#include "RepairSplice.h"
 
 #include <exception>
 
@@ -25,14 +26,6 @@ std::optional<TFileNameList> PartsDirs(const TCliOptions& Options) {
     return dirs;
 }
 
-// Reports each part found under another name than its own.
-void SayRenamedParts(const TProjectDamage& Damage) {
-    for (std::size_t j = 0; j < Damage.Parts.size(); ++j)
-        if (Damage.Parts[j].Renamed)
-            WriteOut("Часть " + ExtractFileName(Damage.Project.PartNames[j]) +
-                     " найдена под именем " + Damage.Parts[j].Path);
-}
-
 // A progress callback that shows Done / Total as From .. From + Span percent of the run.
 TRecoveryProgress Stage(TRunMonitor& Monitor, int From, int Span) {
     return [&Monitor, From, Span](std::int64_t Done, std::int64_t Total) {
@@ -48,7 +41,7 @@ int RunRepair(const TCliOptions& Options) {
     const std::optional<TFileNameList> dirs = PartsDirs(Options);
     if (!contents || !dirs)
         return ExitNotDone;
-    try {
+    return ReportingErrors(RepairFailedMessage, [&]() -> int {
         TRunMonitor monitor(contents->FileSize);
         TProjectDamage damage = SurveyProject(project, *dirs);
         if (!damage.Set.Found) {
@@ -58,9 +51,9 @@ int RunRepair(const TCliOptions& Options) {
         }
         const TRunResult result = RepairProject(damage, Stage(monitor, 0, 100));
         monitor.Finish();
-        SayRenamedParts(damage);
+        SayRepairedParts(damage, {});
         if (result == TRunResult::Cancelled) {
-            WriteErr("Восстановление проекта прервано пользователем");
+            ShowUserMessage(RepairStoppedMessage());
             return StoppedExitStatus();
         }
         if (result == TRunResult::NotDone) {
@@ -71,10 +64,7 @@ int RunRepair(const TCliOptions& Options) {
             WriteOut("Восстановлен файл " + ExtractFileName(damage.FileName(file)));
         WriteOut("Проект восстановлен");
         return ExitDone;
-    } catch (const std::exception& error) {
-        WriteErr(error.what());
-        return ExitNotDone;
-    }
+    });
 }
 
 void ReportRepairChances(const std::string& Project, const TCliOptions& Options) {
@@ -85,12 +75,12 @@ void ReportRepairChances(const std::string& Project, const TCliOptions& Options)
     try {
         damage = AssessProject(Project, *dirs);
     } catch (const std::exception& error) {
-        WriteErr(error.what());
+        ShowUserMessage(PartsCheckFailedMessage(error));
         return;
     }
     if (!damage)
         return;
-    SayRenamedParts(*damage);
+    SayRepairedParts(*damage, {});
     if (!damage->Set.Found)
         return; // a project without recovery data: the list has said everything
     const TDamageMap& map = *damage->Map;

@@ -70,7 +70,7 @@ int RunRepairingSplice(const TCliOptions& Options) {
     TFileNameList dirs;
     for (const std::string& dir : Options.PartsDirs)
         dirs.push_back(AbsolutePath(dir));
-    return ReportingErrors(RunInterruptedMessage(TRunKind::Splice), [&] {
+    return ReportingErrors(RunFailure(TRunKind::Splice), [&] {
         TFileSplicer splicer; // for the target's checks and questions, shared with the join
         splicer.SetProjectFileName(project);
         if (Options.OutputDir) {
@@ -94,15 +94,20 @@ int RunRepairingSplice(const TCliOptions& Options) {
                               return !monitor.Progress(ProgressPercent(Done, Total));
                           });
         monitor.Finish();
-        if (result == TRunResult::Done) {
-            for (std::size_t j = 0; j < damage->Parts.size(); ++j)
-                if (damage->Parts[j].Renamed)
-                    WriteOut("Часть " + ExtractFileName(damage->Project.PartNames[j]) +
-                             " найдена под именем " + damage->Parts[j].Path);
-            for (const int part : rebuilt)
-                WriteOut("Часть " + ExtractFileName(damage->FileName(part)) +
-                         " восстановлена по данным восстановления");
-        }
+        if (result == TRunResult::Done)
+            SayRepairedParts(*damage, rebuilt);
         return ReportRunResult(TRunKind::Splice, result);
     });
+}
+
+void SayRepairedParts(const TProjectDamage& Damage, const std::vector<int>& Rebuilt) {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (std::size_t j = 0; j < Damage.Parts.size(); ++j)
+        if (Damage.Parts[j].Renamed)
+            found.emplace_back(Damage.Project.PartNames[j], Damage.Parts[j].Path);
+    TFileNameList rebuilt;
+    for (const int part : Rebuilt)
+        rebuilt.push_back(Damage.FileName(part));
+    for (const std::string& note : RepairedPartsNotes(rebuilt, found))
+        WriteOut(note);
 }

@@ -3,6 +3,9 @@
 // found under other names (RepairJoin.h).
 
 #include "Commands.h"
+#include "RepairProject.h"
+
+#include <vector>
 
 // True when a part of the project Options.Path is not where the project lists it (and the
 // parts are to be verified, with a checksum file that is usable or absent) and the project
@@ -15,3 +18,7 @@ bool HasRecoveryData(const TCliOptions& Options);
 // the recovery data into the target only and taking renamed parts found by content; names
 // each part rebuilt or found. Refuses, writing nothing, when the damage is beyond repair.
 int RunRepairingSplice(const TCliOptions& Options);
+// Says on standard output which parts of Damage were taken from another name, then which
+// of them (Rebuilt, file numbers in Damage) were rebuilt from the recovery data, in the window
+// program's words (RepairedPartsNotes).
+void SayRepairedParts(const TProjectDamage& Damage, const std::vector<int>& Rebuilt);

@@ -4,11 +4,15 @@
 #include "Errors.h"
 #include "FileChecks.h"
 #include "ImmutableFile.h"
+#include "RunAsNobody.h"
+#include "RunLock.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -376,6 +380,10 @@ TEST_F(CliTest, SliceOnAFullDiskReportsTheErrorAndLeavesNothing) {
     EXPECT_EQ(r.Out, "");
     EXPECT_TRUE(r.Err.starts_with("Разделение файла прервано\n" + Abs("dataBin(part 1 of 2 ).spt")))
         << r.Err;
+    EXPECT_TRUE(r.Err.ends_with(": Файл слишком велик\nФайлы такого размера не помещаются на это "
+                                "устройство: выберите больше частей или другую папку для "
+                                "проекта\n"))
+        << r.Err;
     EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"data.bin"});
 }
 
@@ -387,9 +395,83 @@ TEST_F(CliTest, SpliceOnAFullDiskKeepsTheOldTarget) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_TRUE(r.Err.starts_with("Склеивание файла прервано\n" + Abs("out") + "/")) << r.Err;
+    EXPECT_TRUE(r.Err.ends_with(": Файл слишком велик\nФайл такого размера не помещается на это "
+                                "устройство: выберите другую папку\n"))
+        << r.Err;
     EXPECT_EQ(Dir.Entries("out"), std::vector<std::string>{"data.bin"});
     EXPECT_EQ(ReadFile(Dir / "out/data.bin"), "old");
 }
+
+// A command that a fault stops says what the window program's box says: the interruption, the
+// error's own text naming the file, and what to do about it, each on a line of its own.
+struct TFailureAdvice {
+    const char* Name;
+    std::function<TCliResult(const TTempDir& Dir)> Fail;
+    const char* Header; // how the first line begins
+    const char* Named;  // the file the error's own text names, in Dir
+    const char* Advice;
+};
+
+void PrintTo(const TFailureAdvice& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class CliFailureAdviceTest : public CliTest,
+                             public ::testing::WithParamInterface<TFailureAdvice> {};
+
+TEST_P(CliFailureAdviceTest, SaysWhatToDoBeneathTheReason) {
+    const TFailureAdvice& c = GetParam();
+    const TCliResult r = c.Fail(Dir);
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    std::vector<std::string> lines;
+    std::istringstream err(r.Err);
+    for (std::string line; std::getline(err, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << r.Err;
+    EXPECT_TRUE(lines[0].starts_with(c.Header)) << r.Err;
+    EXPECT_NE(lines[1].find(Dir / c.Named), std::string::npos) << r.Err;
+    EXPECT_EQ(lines[2], c.Advice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CliFailureAdviceTest,
+    ::testing::Values(
+        TFailureAdvice{
+            "RepairWherePermissionIsCleared",
+            [](const TTempDir& Dir) {
+                WriteFile(Dir / "data.bin", Pattern(300001));
+                fs::create_directory(Dir / "proj");
+                RunCli({"slice", "data.bin", "-n", "3", "-r", "1", "-p", "proj/data"}, Dir.Path());
+                fs::remove(Dir / "proj/data(part 2 of 3 ).spt");
+                // nobody reads the project but may write nothing beside it
+                const fs::perms readable = fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec;
+                fs::permissions(Dir.Path(), readable);
+                fs::permissions(Dir / "proj", readable);
+                const std::string report = RunAsNobody([&] {
+                    const TCliResult r = RunCli({"repair", Dir / "proj/data.spr"}, Dir.Path());
+                    // what it printed on standard output shows as an extra line
+                    return std::to_string(r.ExitCode) + "\n" + r.Err + r.Out;
+                });
+                TCliResult r;
+                r.ExitCode = std::stoi(report);
+                r.Err = report.substr(report.find('\n') + 1);
+                return r;
+            },
+            "Восстановление проекта прервано", "proj/",
+            "Проверьте права доступа к названному файлу и его папке"},
+        TFailureAdvice{"DeleteOfAProjectAnotherRunHolds",
+                       [](const TTempDir& Dir) {
+                           WriteFile(Dir / "data.bin", Pattern(100));
+                           RunCli({"slice", "data.bin"}, Dir.Path());
+                           const TRunLock held(Dir / "dataBin.spr", TLockKind::Shared, "");
+                           return RunCli({"delete", "dataBin.spr"}, Dir.Path());
+                       },
+                       "Невозможно удалить проект ", "dataBin.spr",
+                       "Дождитесь окончания другого запуска и повторите"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(CliTest, DeleteRemovesTheWholeProjectAndKeepsTheSource) {
     MakeProject(100, 3);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -342,6 +343,57 @@ TEST_F(CliFaultTest, OnlyAJoinWithoutVerificationCopiesInTheKernel) {
         EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
         EXPECT_EQ(KernelCopied(ReadFile(Dir / "log")), verify ? 0 : Size) << verify;
     }
+}
+
+// A part taken away while the join runs: the failure names it and says to put it back. The
+// companion runs on one processor (it inherits this thread's), so its one lane opens part 3 only
+// after part 1's first write, which the test holds until part 3 is gone.
+TEST_F(CliFaultTest, APartTakenAwayMidJoinIsNamedWithWhatToDo) {
+    WriteFile(Dir / "data.bin", Pattern(300001));
+    ASSERT_EQ(Run({"slice", "data.bin", "-n", "3"}).ExitCode, 0);
+    fs::create_directory(Dir / "out");
+    const std::string fifo = Abs("hold");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::optional<TCliResult> r;
+    {
+        const TFaults held("FSHIM_HOLD_WRITE", fifo);
+        const TFaults logged("FSHIM_LOG", Abs("log"));
+        cpu_set_t all;
+        ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        TCliProcess cli({"splice", "dataBin.spr", "-o", "out"}, Dir.Path());
+        ::sched_setaffinity(0, sizeof all, &all);
+        EXPECT_TRUE(WaitUntil([&] {
+            return fs::exists(Dir / "log") &&
+                   ReadFile(Dir / "log").find("hold write") != std::string::npos;
+        }));
+        fs::remove(Dir / "dataBin(part 3 of 3 ).spt");
+        ::unlink(fifo.c_str()); // the writes from now on go through at once
+        EXPECT_EQ(::write(writer, "xxxx", 4), 4); // and every held one is let go
+        r = cli.Wait();
+    }
+    ::close(writer);
+    EXPECT_NE(r->ExitCode, 0);
+    std::istringstream err(r->Err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(err, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << r->Err;
+    EXPECT_TRUE(lines[0].starts_with("Склеивание файла прервано")) << r->Err;
+    EXPECT_NE(lines[1].find(Abs("dataBin(part 3 of 3 ).spt") + ": Нет такого файла"),
+              std::string::npos)
+        << r->Err;
+    EXPECT_EQ(lines[2], "Верните названный файл на место или скопируйте его заново и повторите");
+    EXPECT_TRUE(Dir.Entries("out").empty());
 }
 
 struct TCopyRangeFault {

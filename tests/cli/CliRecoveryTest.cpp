@@ -34,7 +34,6 @@ void PrintTo(const TRecoveryCase& Row, std::ostream* Out) {
     *Out << Row.Name;
 }
 
-
 class CliRecoveryTest : public ::testing::TestWithParam<TRecoveryCase> {
 protected:
     CliRecoveryTest() { fs::create_directory(Dir / "proj"); }
@@ -123,11 +122,15 @@ TEST_P(CliRecoveryTest, RebuildsTheOriginalOrRefusesWritingNothing) {
     }
     EXPECT_EQ(join.ExitCode, 0) << join.Err;
     EXPECT_EQ(ReadFile(Dir / "out/data.bin"), Source);
+    // One line names the rebuilt parts, as the window program's result does.
+    const std::size_t rebuilt = join.Out.find(" по данным восстановления\n");
+    const std::string rebuiltLine =
+        rebuilt == std::string::npos
+            ? std::string()
+            : join.Out.substr(0, rebuilt).substr(join.Out.rfind('\n', rebuilt) + 1);
     for (const TDamage& damage : row.Damage)
         if (damage.File < row.Parts)
-            EXPECT_NE(join.Out.find("Часть " + FileName(damage.File) + " восстановлена"),
-                      std::string::npos)
-                << join.Out;
+            EXPECT_NE(rebuiltLine.find(FileName(damage.File)), std::string::npos) << join.Out;
 
     // verify judges the parts; a damaged recovery file alone leaves them sound.
     const bool partsHurt = std::any_of(row.Damage.begin(), row.Damage.end(),

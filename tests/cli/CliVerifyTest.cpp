@@ -148,7 +148,8 @@ TEST_F(CliVerifyTest, ADamagedPartStopsTheJoinAndIsNamed) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Склеивание файла прервано\nФайл " + PartPath(2) +
-                         " повреждён: контрольная сумма не совпадает\n");
+                         " повреждён: контрольная сумма не совпадает\n"
+                         "Скопируйте этот файл заново и повторите склеивание\n");
     EXPECT_EQ(Dir.Entries("out"), std::vector<std::string>{"data.bin"});
     EXPECT_EQ(ReadFile(Dir / "out/data.bin"), "old target");
 }

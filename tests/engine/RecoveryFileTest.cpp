@@ -5,6 +5,7 @@
 #include "RecoveryLayout.h"
 #include "RecoverySet.h"
 #include "RecoveryWriter.h"
+#include "SliceRecovery.h"
 #include "TestFiles.h"
 
 #include <filesystem>

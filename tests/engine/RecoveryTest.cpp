@@ -8,6 +8,7 @@
 #include "RecoveryLayout.h"
 #include "RecoverySet.h"
 #include "RecoveryWriter.h"
+#include "SliceRecovery.h"
 #include "RepairProject.h"
 #include "TestFiles.h"
 
@@ -335,8 +336,8 @@ struct TRecoverySliceCase {
 
 class RecoverySliceTest : public testing::TestWithParam<TRecoverySliceCase> {};
 
-// The slicer codes the recovery files in a lane of its own while other lanes copy the parts:
-// what it writes is what the row-major pass writes, byte for byte.
+// The slicer's pass, with its progress, stop and hashing lanes, writes what the plain row-major
+// pass writes, byte for byte, and its parts join into the source.
 TEST_P(RecoverySliceTest, LanesWriteWhatTheRowPassWrites) {
     const TRecoverySliceCase& c = GetParam();
     const std::string source = Noise(c.SourceSize, static_cast<std::uint32_t>(c.SourceSize));
@@ -388,6 +389,25 @@ TEST(RecoverySliceTest, ASourceCutShortMidRunFailsOnceLeavingOnlyTheSource) {
         EXPECT_NE(text.find(dir / "source"), std::string::npos) << text;
         EXPECT_NE(text.find("изменился во время разделения"), std::string::npos) << text;
     }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source"});
+}
+
+// A stop acts after the block in hand, not at the next progress report (16 MiB later, which
+// takes seconds on a slow disk): a run stopped before it began reports nothing and leaves
+// nothing.
+TEST(RecoverySliceTest, AStopActsAfterTheBlockInHand) {
+    TTempDir dir;
+    WriteFile(dir / "source", Noise(40 * MiB, 11));
+    TFileSlicer slicer;
+    slicer.SetFileName(dir / "source");
+    slicer.SetPartsCount(4);
+    slicer.SetRecoveryCount(1);
+    int reports = 0;
+    slicer.SetOnProgress([&](TFileSlicer&) { ++reports; });
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(slicer.SliceFile(stop.get_token()), TRunResult::Cancelled);
+    EXPECT_EQ(reports, 0);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source"});
 }
 

@@ -228,6 +228,17 @@ TEST(DeletionMessages, AFailureSaysItsReasonInTheSameBox) {
                                  ": Нет места на устройстве\nОсвободите место на устройстве"}));
 }
 
+// A repair writes in place: no other folder to choose.
+TEST(RepairMessages, AFailureSaysItsReasonAndWhatToDoInPlace) {
+    EXPECT_EQ(
+        RepairFailedMessage(EInOutError(P, ENOSPC)),
+        (TUserMessage{Error, "Восстановление проекта прервано\n" + P +
+                                 ": Нет места на устройстве\nОсвободите место на устройстве"}));
+    EXPECT_EQ(
+        RepairStoppedMessage(),
+        (TUserMessage{TMessageKind::Warning, "Восстановление проекта прервано пользователем"}));
+}
+
 TEST(RunLabel, NamesTheRun) {
     EXPECT_EQ(RunLabel(TRunKind::Slice), "Разделение файла");
     EXPECT_EQ(RunLabel(TRunKind::Splice), "Склеивание файла");

@@ -547,14 +547,15 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-// The end of a run is told on the desktop only when it took a while and the user is looking
-// at another program; a stop the user asked for is not told.
+// The end of a run, done or failed, is told on the desktop once, and only when it took a while
+// and the user is looking at another program; a stop the user asked for is not told.
 struct TNoticeCase {
     const char* Name;
     std::chrono::seconds Took;
     bool Active; // a window of the program is active at the end
     bool Stop;
-    std::vector<std::string> Told; // the notification's title and text; none when empty
+    std::vector<std::string> Told;        // the notification's title and text; none when empty
+    rlim_t FileSizeLimit = RLIM_INFINITY; // lower: the run fails on a full disk
 };
 
 void PrintTo(const TNoticeCase& Row, std::ostream* Out) {
@@ -570,9 +571,11 @@ TEST_P(FSlicerNoticeTest, TellsTheEndOfALongRunWhileTheUserLooksElsewhere) {
     TTransferRate::TClock::time_point now{};
     const TRunClock previousClock = SetRunClock([&now] { return now; });
     std::vector<std::string> told;
+    int notices = 0;
     const TDesktopNotifier previousNotifier =
-        SetDesktopNotifier([&told](const std::string& Summary, const std::string& Body) {
+        SetDesktopNotifier([&](const std::string& Summary, const std::string& Body) {
             told = {Summary, Body};
+            ++notices;
         });
     const auto restore = qScopeGuard([&] {
         SetRunClock(previousClock);
@@ -590,12 +593,20 @@ TEST_P(FSlicerNoticeTest, TellsTheEndOfALongRunWhileTheUserLooksElsewhere) {
         if (c.Stop)
             Click(ProcessStateForm, "BtnCancel");
     });
-    Click(FForm.get(), "BtnSliceFile");
+    {
+        const TFileSizeLimit limit(c.FileSizeLimit);
+        Click(FForm.get(), "BtnSliceFile");
+    }
 
     std::vector<std::string> expected = c.Told;
     if (!expected.empty() && expected[1] == "done")
         expected[1] = "Частей: 2\nПапка: " + ExtractFileDir(Path("data.bin"));
+    if (!expected.empty() && expected[1] == "full")
+        expected[1] = Path("dataBin(part 1 of 2 ).spt") +
+                      ": Файл слишком велик\nФайлы такого размера не помещаются на это "
+                      "устройство: выберите больше частей или другую папку для проекта";
     EXPECT_EQ(told, expected);
+    EXPECT_EQ(notices, expected.empty() ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -608,7 +619,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Разделение файла успешно завершено", "done"}},
         TNoticeCase{"LongWhileLooking", std::chrono::seconds(60), true, false, {}},
         TNoticeCase{"ShortWhileAway", NotifyAfter - std::chrono::seconds(1), false, false, {}},
-        TNoticeCase{"StoppedWhileAway", std::chrono::seconds(60), false, true, {}}),
+        TNoticeCase{"StoppedWhileAway", std::chrono::seconds(60), false, true, {}},
+        TNoticeCase{"FailedWhileAway",
+                    NotifyAfter,
+                    false,
+                    false,
+                    {"Разделение файла прервано", "full"},
+                    256 << 10}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Closing the main window while a run goes on stops the run; the window closes once the run
