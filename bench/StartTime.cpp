@@ -8,6 +8,8 @@
 //
 // Last line: "median PROGRAM_MS true TRUE_MS cpu PROGRAM_CPU_MS true TRUE_CPU_MS".
 
+#include "ProgramRuns.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -70,27 +72,15 @@ TRunTime RunOnce(const std::vector<char*>& Argv) {
     return {Milliseconds(start, end), Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime)};
 }
 
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    const std::size_t n = Values.size();
-    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-    int runs = 51;
-    int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
-        runs = std::max(1, std::atoi(argv[2]));
-        first = 3;
-    }
-    if (first >= argc) {
-        std::fputs("usage: fileslicer-start-time [--runs N] PROGRAM [ARGUMENT]...\n", stderr);
+    const std::optional<TProgramRuns> arguments =
+        ReadProgramRuns(argc, argv, "fileslicer-start-time", 51);
+    if (!arguments)
         return 2;
-    }
-    std::vector<char*> program(argv + first, argv + argc);
-    program.push_back(nullptr);
+    const int runs = arguments->Runs;
+    const std::vector<char*>& program = arguments->Argv;
     std::string truePath = "/bin/true";
     std::vector<char*> bare{truePath.data(), nullptr};
 
@@ -108,7 +98,7 @@ int main(int argc, char* argv[]) {
         bareElapsed.push_back(base.Elapsed);
         bareCpu.push_back(base.Cpu);
     }
-    std::printf("%d runs of %s beside /bin/true, in milliseconds\n", runs, argv[first]);
+    std::printf("%d runs of %s beside /bin/true, in milliseconds\n", runs, program[0]);
     std::printf("median %.2f true %.2f cpu %.2f true %.2f\n", Median(elapsed), Median(bareElapsed),
                 Median(cpu), Median(bareCpu));
     return 0;

@@ -13,6 +13,8 @@
 // (default 7 runs, after one not counted that brings the program's files into the page cache).
 // Last line: "median mapped MS painted MS".
 
+#include "ProgramRuns.h"
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -47,12 +49,6 @@ constexpr auto StartTimeout = std::chrono::seconds(30);
 
 double Milliseconds(TClock::time_point From, TClock::time_point To) {
     return std::chrono::duration<double, std::milli>(To - From).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    const std::size_t n = Values.size();
-    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
 }
 
 struct TFree {
@@ -192,18 +188,12 @@ void End(pid_t Child) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    int runs = 7;
-    int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
-        runs = std::max(1, std::atoi(argv[2]));
-        first = 3;
-    }
-    if (first >= argc) {
-        std::fputs("usage: fileslicer-window-start [--runs N] PROGRAM [ARGUMENT]...\n", stderr);
+    const std::optional<TProgramRuns> arguments =
+        ReadProgramRuns(argc, argv, "fileslicer-window-start", 7);
+    if (!arguments)
         return 2;
-    }
-    std::vector<char*> program(argv + first, argv + argc);
-    program.push_back(nullptr);
+    const int runs = arguments->Runs;
+    const std::vector<char*>& program = arguments->Argv;
 
     TDisplay display;
     std::vector<double> mapped, painted;
