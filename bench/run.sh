@@ -35,10 +35,14 @@
 # and the peak memory of slice -r 8 at 50 parts (goal < 16 MiB). RECOVERY=0 leaves them out.
 #
 # Then, for the first SIZE: slice into 999 parts (-s) against slice -n 2, per byte (PARTS999=0
-# leaves it out); the time of fileslicer-cli --help (median of 21 runs); and, when the window
-# program's benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with
-# the writes slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it
-# out). Every goal's row is printed side by side at the end.
+# leaves it out); with LINEAR="1G 4G 16G" (off unless set), a slice and a join at each of those
+# sizes, in seconds per GiB; the time of fileslicer-cli --help (build/bench/fileslicer-start-time:
+# posix_spawn, median of 101 runs, beside /bin/true); the window program's main window mapped
+# and painted after its start, under Xvfb and openbox (build/bench/fileslicer-window-start,
+# median of 7 runs; skipped when Xvfb is not installed); and, when the window program's
+# benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with the writes
+# slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it out). Every
+# goal's row is printed side by side at the end.
 #
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
 #   SIZES  sizes like "1G 4G" (default 1G), 256M, 1500000
@@ -306,13 +310,90 @@ if [ "${PARTS999:-1}" != 0 ]; then
         "$(ratios many999 many2 1 | median)" "$(ratios many999 many2 3 | median)")")
 fi
 
-# The companion's start: --help, median of 21 runs.
-for ((i = 0; i < 21; i++)); do
-    start=$EPOCHREALTIME
-    "$cli" --help >/dev/null
-    awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", e - s }'
-done | median >"$work/help.txt"
-help_ms=$(awk '{ printf "%.1f", $1 * 1000 }' "$work/help.txt")
+# Linearity: for every size of LINEAR (off unless set, e.g. LINEAR="1G 4G 16G"), a generated file
+# sliced into the first parts count of PARTS and joined again (verified), LINEAR_RUNS times
+# (default 1); seconds per GiB at each size and their ratio to the smallest size's. The source
+# is removed before the join and made anew for the next run, so that at most the source and its
+# parts, or the parts and the joined file, are on the disk at once.
+linear=()
+if [ -n "${LINEAR:-}" ]; then
+    lparts=${parts_counts%% *}
+    rm -f "$work"/lin_*.txt
+    for size_text in $LINEAR; do
+        size=$(numfmt --from=iec "$size_text")
+        for ((i = 1; i <= ${LINEAR_RUNS:-1}; i++)); do
+            echo "linearity: $(numfmt --to=iec "$size"), run $i: making the file" >&2
+            # A fast stream of random-looking bytes: AES-CTR over zeros.
+            head -c "$size" /dev/zero | openssl enc -aes-128-ctr -nosalt -pass pass:linearity 2>/dev/null |
+                head -c "$size" >"$src"
+            sum=$(sha256sum <"$src" | cut -d' ' -f1)
+            rm -rf "$work/l1" "$work/lj"
+            mkdir "$work/l1" "$work/lj"
+            timed "lin_slice_$size_text" "$cli" slice "$src" -n "$lparts" -p "$work/l1/data"
+            rm -f "$src"
+            timed "lin_join_$size_text" "$cli" splice "$work/l1/data.spr" -o "$work/lj"
+            [ "$(sha256sum <"$work/lj/data.bin" | cut -d' ' -f1)" = "$sum" ] ||
+                { echo "run.sh: the joined $size_text file differs from the source" >&2; exit 1; }
+            rm -rf "$work/l1" "$work/lj"
+        done
+    done
+    first_size=${LINEAR%% *}
+    per_gib() { # per_gib NAME SIZE_TEXT: median seconds per GiB
+        column_of "$1" 1 | median | awk -v b="$(numfmt --from=iec "$2")" '{ printf "%.3f", $1 * 1073741824 / b }'
+    }
+    for op in slice join; do
+        base=$(per_gib "lin_${op}_$first_size" "$first_size")
+        for size_text in $LINEAR; do
+            s_gib=$(per_gib "lin_${op}_$size_text" "$size_text")
+            linear+=("$(printf '%-6s %3s parts  %-34s %s s/GiB  ratio %.3f' "$size_text" "$lparts" \
+                "$op: seconds per GiB / $first_size's" "$s_gib" "$(awk -v a="$s_gib" -v b="$base" 'BEGIN { print a / b }')")")
+        done
+    done
+fi
+
+# The companion's start: --help, started by posix_spawn and waited for, median of 101 runs,
+# beside /bin/true (what starting any process costs here).
+start_time=${FILESLICER_START_TIME:-$root/build/bench/fileslicer-start-time}
+if [ -x "$start_time" ]; then
+    help_ms=$("$start_time" --runs 101 "$cli" --help | awk '/^median/ {
+        printf "%s ms (/bin/true %s ms; CPU %s ms, /bin/true %s ms)", $2, $4, $6, $8 }')
+else
+    help_ms="skipped: $start_time not built"
+fi
+
+# The window program's start: from its start to its main window mapped and first painted, under
+# Xvfb with openbox (without a window manager when openbox is missing), median of 7 runs.
+window_start=${FILESLICER_WINDOW_START:-$root/build/bench/fileslicer-window-start}
+window=${FILESLICER_WINDOW:-$root/build/app/fileslicer}
+if ! command -v Xvfb >/dev/null; then
+    start_ms="skipped: Xvfb is not installed (apt-get install xvfb)"
+elif [ ! -x "$window_start" ] || [ ! -x "$window" ]; then
+    start_ms="skipped: $window_start or $window not built"
+else
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    manager=
+    trap 'kill $xvfb $manager 2>/dev/null; rm -rf "$work"' EXIT
+    for ((i = 0; i < 100; i++)); do [ -s "$work/display" ] && break; sleep 0.05; done
+    display=:$(cat "$work/display")
+    if command -v openbox >/dev/null; then
+        DISPLAY=$display openbox >/dev/null 2>&1 &
+        manager=$!
+        sleep 1 # openbox takes the screen
+    fi
+    mkdir -p "$work/home" && chmod 700 "$work/home"
+    if DISPLAY=$display XDG_CONFIG_HOME=$work/home XDG_RUNTIME_DIR=$work/home \
+        "$window_start" --runs 7 "$window" >"$work/window_start.txt" 2>&1; then
+        start_ms=$(awk -v wm="${manager:+openbox}" '/^median/ {
+            printf "mapped %s ms, painted %s ms (Xvfb, %s)", $3, $5, wm ? wm : "no window manager" }' \
+            "$work/window_start.txt")
+    else
+        start_ms="failed: $(tr '\n' ' ' <"$work/window_start.txt")"
+    fi
+    kill $xvfb $manager
+    wait $xvfb $manager 2>/dev/null || true
+    trap 'rm -rf "$work"' EXIT
+fi
 
 # The window program's repaint gaps while its writes crawl at 20 MB/s.
 gaps_bin=${FILESLICER_WINDOW_GAPS:-$root/build/bench/fileslicer-window-gaps}
@@ -330,9 +411,14 @@ fi
 echo
 echo "median ratios, pair by pair (goal given in each row; else for information)"
 printf '%s\n' "${summary[@]}"
+if [ ${#linear[@]} -gt 0 ]; then
+    echo "linearity (goal: linear growth, the ratio near 1.00 at every size)"
+    printf '%s\n' "${linear[@]}"
+fi
 printf 'peak memory fileslicer-cli: %s KiB  (goal < 8192 KiB)\n' "$cli_peak"
 if [ "${RECOVERY:-1}" != 0 ]; then
     printf 'peak memory fileslicer-cli slice -n 50 -r 8: %s KiB  (goal < 16384 KiB)\n' "$recovery_peak"
 fi
-printf 'fileslicer-cli --help: %s ms  (goal < 5 ms)\n' "$help_ms"
+printf 'fileslicer-cli --help: %s  (goal < 5 ms)\n' "$help_ms"
+printf 'window program started, main window: %s  (goal < 300 ms)\n' "$start_ms"
 printf 'window program, longest repaint gap at 20 MB/s, %s: %s  (goal < 50 ms)\n' "${GAPS_SIZE:-4G}" "$gaps"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 
 TBackgroundSync::TBackgroundSync() {
@@ -13,14 +14,27 @@ TBackgroundSync::TBackgroundSync() {
 }
 
 TBackgroundSync::~TBackgroundSync() {
+    std::vector<std::thread> threads;
     {
         std::lock_guard lock(FMutex);
         FStop = true;
         FJobs.clear();
+        threads.swap(FThreads);
     }
     FChanged.notify_all();
-    for (std::thread& thread : FThreads)
+    for (std::thread& thread : threads)
         thread.join();
+}
+
+void TBackgroundSync::AddThreadIfBehind() {
+    const auto threads = static_cast<int>(FThreads.size());
+    if (FStop || threads >= MostThreads || static_cast<int>(FJobs.size()) <= threads - FBusy)
+        return;
+    try {
+        FThreads.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the threads there are do the jobs.
+    }
 }
 
 int TBackgroundSync::Add(int Fd, std::string Path) {
@@ -43,6 +57,7 @@ void TBackgroundSync::Written(int Output, std::int64_t Count) {
         if (output.Written - output.SyncAsked >= SyncStep) {
             FJobs.push_back(TJob{Output, true});
             output.SyncAsked = output.Written;
+            AddThreadIfBehind();
         }
     }
     if (queued) // the thread is woken only when there is work
@@ -53,20 +68,36 @@ void TBackgroundSync::Completed(int Output) {
     {
         std::lock_guard lock(FMutex);
         TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
+        if (output.Written > output.Started)
+            FJobs.push_back(TJob{Output, false, output.Started, output.Written - output.Started});
         output.Started = output.Written;
+        FHeldBytes += output.Written - output.SyncAsked;
         output.SyncAsked = output.Written;
-        FJobs.push_back(TJob{Output, true});
+        FHeld.push_back(Output);
+        if (FHeldBytes >= SyncStep || static_cast<int>(FHeld.size()) >= MostThreads)
+            ReleaseHeld();
     }
     FChanged.notify_all();
+}
+
+void TBackgroundSync::ReleaseHeld() {
+    for (const int output : FHeld) {
+        FJobs.push_back(TJob{output, true});
+        AddThreadIfBehind();
+    }
+    FHeld.clear();
+    FHeldBytes = 0;
 }
 
 bool TBackgroundSync::Wait(std::stop_token Stop) {
     std::unique_lock lock(FMutex);
     // Whatever was written since an output's last forcing is forced now.
+    ReleaseHeld();
     for (std::size_t i = 0; i < FOutputs.size(); ++i)
         if (FOutputs[i].SyncAsked < FOutputs[i].Written) {
             FOutputs[i].Started = FOutputs[i].SyncAsked = FOutputs[i].Written;
             FJobs.push_back(TJob{static_cast<int>(i), true});
+            AddThreadIfBehind();
         }
     FChanged.notify_all();
     if (!FChanged.wait(lock, Stop, [this] { return FJobs.empty() && FBusy == 0; }))

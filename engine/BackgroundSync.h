@@ -4,8 +4,12 @@
 //
 // The copying threads tell the syncer how many bytes they wrote to each output; the syncer's
 // threads start the disk writes of every few megabytes at once and force each output to the
-// disk (fdatasync) every SyncStep bytes and as soon as it is complete. Several threads force
-// several outputs at once, so that the file system can commit them together. When the copy is done,
+// disk (fdatasync) every SyncStep bytes and once it is complete. Several threads force several
+// outputs at once, so that the file system can commit them together: the disk writes of a
+// complete output start at once, but its forcing waits until complete outputs holding SyncStep
+// bytes, or MostThreads of them, are waiting (or until Wait), and then all of theirs are asked
+// for at once, on up to MostThreads threads, so that many small outputs share a few of the
+// file system's commits instead of one each. When the copy is done,
 // Wait returns once every output is on the disk, so that the run's final flush before naming
 // the outputs finds little or nothing left to write. A failure of the disk is kept and raised by
 // Wait (naming the output); the system reports a write error to one caller only, and the
@@ -28,6 +32,7 @@ public:
     static constexpr std::int64_t WritebackStep = 8 << 20;
     static constexpr std::int64_t SyncStep = 64 << 20;
     static constexpr int Threads = 4;
+    static constexpr int MostThreads = 32;
 
     TBackgroundSync();
     // Drops what waits to be done, lets a call already made end, and joins the thread: after
@@ -41,7 +46,8 @@ public:
     int Add(int Fd, std::string Path);
     // Count more bytes were written to output Output. Any thread; never waits for the disk.
     void Written(int Output, std::int64_t Count);
-    // Output is complete: it is forced to the disk at once. Any thread; never waits.
+    // Output is complete: its disk writes start at once, its forcing follows with other complete
+    // outputs' (or at Wait). Any thread; never waits.
     void Completed(int Output);
     // Returns true once every output is on the disk as far as it was written (each has been
     // forced there since its last Written), having raised EInOutError, naming the output, when
@@ -70,7 +76,10 @@ private:
         std::int64_t Count = 0;
     };
 
-    void Queue(TJob Job);
+    // Starts one more thread when more jobs wait than threads are free. FMutex held.
+    void AddThreadIfBehind();
+    // Queues the forcings of the complete outputs held back. FMutex held.
+    void ReleaseHeld();
     void Run();
     // Does Job; true when it was a forcing that succeeded.
     bool Do(const TJob& Job, int Fd, const std::string& Path);
@@ -80,8 +89,11 @@ private:
     std::condition_variable_any FChanged;
     std::deque<TOutput> FOutputs; // a deque: Add never moves an output another thread reads
     std::deque<TJob> FJobs;
-    int FBusy = 0; // threads in a call
+    std::vector<int> FHeld;      // complete outputs whose forcing is held back
+    std::int64_t FHeldBytes = 0; // what their forcings will cover
+    int FBusy = 0;               // threads in a call
     bool FStop = false;
     std::exception_ptr FFailure;
-    std::vector<std::thread> FThreads; // last: started once everything above exists
+    std::vector<std::thread> FThreads; // last: started once everything above exists; grows
+                                       // under FMutex until FStop
 };

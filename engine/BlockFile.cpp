@@ -38,8 +38,13 @@ TBlockFile::TBlockFile(std::string Path, TFileDescriptor Owned, int Fd, bool Wri
     , FOwned(std::move(Owned))
     , FFd(Fd)
     , FWriting(Writing)
-    , FBuffer(std::make_unique_for_overwrite<char[]>(DiskBufferSize()))
     , FCapacity(DiskBufferSize()) {}
+
+char* TBlockFile::OwnBuffer() {
+    if (!FBuffer)
+        FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity);
+    return FBuffer.get();
+}
 
 TBlockFile TBlockFile::OpenRead(const std::string& Path) {
     TFileDescriptor file = OpenPlainFile(Path, O_RDONLY);
@@ -119,7 +124,7 @@ std::size_t TBlockFile::ReadSome(char* Data, std::size_t Count) {
 
 bool TBlockFile::Fill() {
     FBegin = 0;
-    FEnd = ReadSome(FBuffer.get(), FCapacity);
+    FEnd = ReadSome(OwnBuffer(), FCapacity);
     return FEnd > 0;
 }
 
@@ -148,7 +153,8 @@ std::size_t TBlockFile::Read(void* Buffer, std::size_t Count) {
 std::size_t TBlockFile::ReadDirect(char* Buffer, std::size_t Count) {
     CheckOpen(false);
     const std::size_t held = std::min(Count, FEnd - FBegin);
-    std::memcpy(Buffer, FBuffer.get() + FBegin, held);
+    if (held > 0)
+        std::memcpy(Buffer, FBuffer.get() + FBegin, held);
     FBegin += held;
     if (held == Count || FEof)
         return held;
@@ -177,7 +183,7 @@ void TBlockFile::Write(const void* Buffer, std::size_t Count) {
             return;
         }
     }
-    std::memcpy(FBuffer.get() + FEnd, in, Count);
+    std::memcpy(OwnBuffer() + FEnd, in, Count);
     FEnd += Count;
 }
 

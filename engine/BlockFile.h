@@ -11,8 +11,9 @@
 #include <optional>
 #include <string>
 
-// The size of a disk buffer: the one each TBlockFile allocates when it is opened, and each of
-// the buffers the copy loops read into (256 KiB by default).
+// The size of a disk buffer: the one each TBlockFile allocates when it first buffers a read or
+// a write (a file read or written only past its buffer has none), and each of the buffers the
+// copy loops read into (256 KiB by default).
 std::size_t DiskBufferSize();
 // Tests shrink it to exercise buffer boundaries on small files; 0 restores the default.
 void SetDiskBufferSize(std::size_t Size);
@@ -86,6 +87,7 @@ public:
 private:
     TBlockFile(std::string Path, TFileDescriptor Owned, int Fd, bool Writing);
     void CheckOpen(bool Writing) const;
+    char* OwnBuffer(); // allocated on first use
     void Flush();
     bool Fill();
     std::size_t ReadSome(char* Data, std::size_t Count);

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev nettle-dev libisal-dev
     locales
     clang libclang-rt-dev
-    xvfb xdotool x11-utils
+    xvfb xdotool x11-utils openbox libxcb-damage0-dev
     fonts-liberation2 desktop-file-utils ccache
     appstream shared-mime-info libxml2-utils man-db bash-completion
     dpkg-dev fakeroot file lintian

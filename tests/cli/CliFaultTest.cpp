@@ -222,6 +222,32 @@ TEST_F(CliFaultTest, EveryOutputIsSyncedBeforeItIsNamed) {
     }
 }
 
+// Many small parts: their forcings are held back and asked for in batches (some while the copy
+// goes on, the rest at its end), yet each part is forced exactly once, before it is named.
+TEST_F(CliFaultTest, EachOfManySmallPartsIsSyncedOnceBeforeItIsNamed) {
+    constexpr int Parts = 150; // several batches, and a remainder left for the end
+    WriteFile(Dir / "data.bin", Pattern(Parts * 1000));
+    {
+        const TFaults faults("FSHIM_LOG", Abs("log"));
+        const TCliResult r = Run({"slice", "data.bin", "-s", "1000"});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    }
+    const std::vector<std::string> lines = LogLines(Abs("log"));
+    int parts = 0;
+    for (const std::string& name : Dir.Entries()) {
+        if (!name.ends_with(".spt"))
+            continue;
+        ++parts;
+        struct stat st {};
+        ASSERT_EQ(::stat(Abs(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "fdatasync " + std::to_string(st.st_ino)),
+                  1)
+            << name;
+        ExpectSyncedBeforeNamed(lines, Abs(name));
+    }
+    EXPECT_EQ(parts, Parts);
+}
+
 // A sync that fails keeps the old target, and the error names the target.
 TEST_F(CliFaultTest, AFailedSyncKeepsTheOldTargetAndNamesIt) {
     SliceWithoutFaults();
