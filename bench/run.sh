@@ -399,6 +399,7 @@ fi
 gaps_bin=${FILESLICER_WINDOW_GAPS:-$root/build/bench/fileslicer-window-gaps}
 shim=$root/build/tests/libfs_fault_shim.so
 gaps="skipped: $gaps_bin or $shim not built"
+[ "${GAPS:-1}" = 0 ] && gaps="skipped: GAPS=0"
 if [ "${GAPS:-1}" != 0 ] && [ -x "$gaps_bin" ] && [ -f "$shim" ]; then
     sync
     if LD_PRELOAD=$shim FSHIM_WRITE_RATE=20000000 "$gaps_bin" "${GAPS_SIZE:-4G}" --dir "$work" >"$work/gaps.txt"; then
