@@ -3,6 +3,7 @@
 // and records the order of syncs and renames.
 
 #include "CliTestSupport.h"
+#include "OneProcessor.h"
 #include "RunProgram.h"
 #include "TestFiles.h"
 
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
-#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -360,26 +360,19 @@ TEST_F(CliFaultTest, APartTakenAwayMidJoinIsNamedWithWhatToDo) {
     {
         const TFaults held("FSHIM_HOLD_WRITE", fifo);
         const TFaults logged("FSHIM_LOG", Abs("log"));
-        cpu_set_t all;
-        ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-        TCliProcess cli({"splice", "dataBin.spr", "-o", "out"}, Dir.Path());
-        ::sched_setaffinity(0, sizeof all, &all);
+        std::optional<TCliProcess> cli;
+        {
+            const TOneProcessor oneLane; // the child inherits it
+            cli.emplace(std::vector<std::string>{"splice", "dataBin.spr", "-o", "out"}, Dir.Path());
+        }
         EXPECT_TRUE(WaitUntil([&] {
             return fs::exists(Dir / "log") &&
                    ReadFile(Dir / "log").find("hold write") != std::string::npos;
         }));
         fs::remove(Dir / "dataBin(part 3 of 3 ).spt");
-        ::unlink(fifo.c_str()); // the writes from now on go through at once
+        ::unlink(fifo.c_str());                   // the writes from now on go through at once
         EXPECT_EQ(::write(writer, "xxxx", 4), 4); // and every held one is let go
-        r = cli.Wait();
+        r = cli->Wait();
     }
     ::close(writer);
     EXPECT_NE(r->ExitCode, 0);
