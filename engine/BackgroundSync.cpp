@@ -74,7 +74,7 @@ void TBackgroundSync::Completed(int Output) {
         FHeldBytes += output.Written - output.SyncAsked;
         output.SyncAsked = output.Written;
         FHeld.push_back(Output);
-        if (FHeldBytes >= SyncStep || static_cast<int>(FHeld.size()) >= MostThreads)
+        if (FHeldBytes >= HeldSyncStep || static_cast<int>(FHeld.size()) >= MostThreads)
             ReleaseHeld();
     }
     FChanged.notify_all();

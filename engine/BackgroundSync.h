@@ -6,14 +6,13 @@
 // threads start the disk writes of every few megabytes at once and force each output to the
 // disk (fdatasync) every SyncStep bytes and once it is complete. Several threads force several
 // outputs at once, so that the file system can commit them together: the disk writes of a
-// complete output start at once, but its forcing waits until complete outputs holding SyncStep
-// bytes, or MostThreads of them, are waiting (or until Wait), and then all of theirs are asked
-// for at once, on up to MostThreads threads, so that many small outputs share a few of the
-// file system's commits instead of one each. When the copy is done,
-// Wait returns once every output is on the disk, so that the run's final flush before naming
-// the outputs finds little or nothing left to write. A failure of the disk is kept and raised by
-// Wait (naming the output); the system reports a write error to one caller only, and the
-// syncer's calls are among them.
+// complete output start at once, but its forcing waits until complete outputs holding
+// HeldSyncStep bytes, or MostThreads of them, are waiting (or until Wait), and then all of theirs
+// are asked for at once, on up to MostThreads threads, so that many small outputs share a few of
+// the file system's commits instead of one each. When the copy is done, Wait returns once every
+// output is on the disk, so that the run's final flush before naming the outputs finds little or
+// nothing left to write. A failure of the disk is kept and raised by Wait (naming the output); the
+// system reports a write error to one caller only, and the syncer's calls are among them.
 
 #include <condition_variable>
 #include <cstdint>
@@ -28,9 +27,14 @@
 class TBackgroundSync {
 public:
     // How many bytes of an output may wait in the page cache before the syncer's thread starts
-    // their disk writes, and before it forces the output to the disk.
+    // their disk writes, and before it forces the output to the disk. Forcing every 16 MiB
+    // keeps the file system's commits small when many outputs grow side by side (a slice with
+    // recovery files writes every part at once): with 64 MiB, a run of ten such outputs ended
+    // waiting a third of its time for the disk.
     static constexpr std::int64_t WritebackStep = 8 << 20;
-    static constexpr std::int64_t SyncStep = 64 << 20;
+    static constexpr std::int64_t SyncStep = 16 << 20;
+    // How many bytes complete outputs whose forcing is held back may hold before it is asked for.
+    static constexpr std::int64_t HeldSyncStep = 64 << 20;
     static constexpr int Threads = 4;
     static constexpr int MostThreads = 32;
 

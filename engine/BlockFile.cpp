@@ -218,8 +218,8 @@ void TBlockFile::WriteAt(const char* Buffer, std::size_t Count, std::int64_t Off
     if (!FBackground)
         throw EInOutError(FPath, EBADF);
     for (std::size_t done = 0; done < Count;) {
-        const ssize_t n =
-            ::pwrite(FFd, Buffer + done, Count - done, Offset + static_cast<std::int64_t>(done));
+        const ssize_t n = ::pwrite(FFd, Buffer + done, std::min(Count - done, MostBytesPerWrite),
+                                   Offset + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

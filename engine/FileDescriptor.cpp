@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "FileChecks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,7 +110,8 @@ std::size_t ReadAt(int Fd, void* Buffer, std::size_t Count, std::int64_t Offset,
 
 void WriteAll(int Fd, const char* Data, std::size_t Count, const std::string& Path) {
     while (Count > 0) {
-        const ssize_t n = Retried([&] { return ::write(Fd, Data, Count); });
+        const ssize_t n =
+            Retried([&] { return ::write(Fd, Data, std::min(Count, MostBytesPerWrite)); });
         if (n < 0)
             throw EInOutError(Path, errno);
         if (n == 0)

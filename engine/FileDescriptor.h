@@ -58,8 +58,15 @@ std::size_t ReadFull(int Fd, void* Buffer, std::size_t Count, const std::string&
 std::size_t ReadAt(int Fd, void* Buffer, std::size_t Count, std::int64_t Offset,
                    const std::string& Path);
 
-// Writes all Count bytes of Data to Fd, looping over partial writes; raises EInOutError naming
-// Path on failure (a write that moves nothing as "no space left").
+// The most bytes one write call hands the kernel. The page cache takes a write into pages
+// grouped as large as the write; groups of at most this size are what the system's own tools
+// produce and free, so the memory for them is at hand, where larger ones cost a fresh
+// allocation of contiguous memory on almost every write.
+inline constexpr std::size_t MostBytesPerWrite = 256 << 10;
+
+// Writes all Count bytes of Data to Fd, looping over partial writes, at most MostBytesPerWrite
+// per call; raises EInOutError naming Path on failure (a write that moves nothing as "no space
+// left").
 void WriteAll(int Fd, const char* Data, std::size_t Count, const std::string& Path);
 
 // Forces Fd's data to the disk: 0, or the system's error.
