@@ -19,6 +19,24 @@ int LaneCount() {
     return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
+int BalancedLaneCount(int Count, int Processors) {
+    const int processors = std::max(1, Processors);
+    if (Count <= processors)
+        return std::max(1, Count);
+    // With L lanes shared by the processors, the parts take ceil(Count / L) rounds of L / P
+    // parts' time each; the least L of the least such product is the answer.
+    int best = processors;
+    std::int64_t bestTime = std::int64_t{(Count + processors - 1) / processors} * processors;
+    for (int lanes = processors + 1; lanes <= std::min(Count, 4 * processors); ++lanes) {
+        const std::int64_t time = std::int64_t{(Count + lanes - 1) / lanes} * lanes;
+        if (time < bestTime) {
+            best = lanes;
+            bestTime = time;
+        }
+    }
+    return best;
+}
+
 namespace {
 
 // The state the lanes and the waiting thread share. A failure of part P stops the parts after

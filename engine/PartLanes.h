@@ -10,6 +10,13 @@
 // How many lanes a run uses: one per processor the program may run on, at least 1.
 int LaneCount();
 
+// How many lanes hash Count parts of equal size soonest on Processors processors that share
+// the lanes' threads between them: the fewest, from one per processor up to four per processor,
+// for which the parts' last round keeps every processor busy. Three parts on two processors get
+// three lanes (each processor hashes one and a half parts' worth) rather than two (one processor
+// alone hashes the third part while the other waits).
+int BalancedLaneCount(int Count, int Processors = LaneCount());
+
 // How often the waiting thread hears of the lanes' work: at least every this many bytes.
 inline constexpr std::int64_t LaneProgressStep = 16 << 20;
 

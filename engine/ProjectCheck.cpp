@@ -81,8 +81,9 @@ TProjectCheck CheckProject(const std::string& ProjectFileName, const TFileNameLi
         return check;
     const std::int64_t total = TotalSize(PartNames);
     // Each lane hashes a part of its own.
+    const int parts = static_cast<int>(present.size());
     const bool done = RunInLanes(
-        static_cast<int>(present.size()),
+        parts,
         [&](int Part, TLaneProgress& Progress) {
             const std::size_t i = present[static_cast<std::size_t>(Part)];
             check.Parts[i] = CheckPart(PartNames[i], check.Checksums.Digests[i], Progress);
@@ -91,7 +92,8 @@ TProjectCheck CheckProject(const std::string& ProjectFileName, const TFileNameLi
             if (OnProgress)
                 OnProgress(ProgressPercent(std::min(Done, total), total));
             return !Stop.load();
-        });
+        },
+        {}, BalancedLaneCount(parts));
     if (!done || Stop.load())
         return {check.Checksums, {}, true};
     if (OnProgress)

@@ -121,3 +121,20 @@ TEST(PartLanes, AStopEndsTheRunAfterTheBlockInHand) {
 }
 
 } // namespace
+
+// Equal parts that do not fill the processors' last round get as many lanes as make that round
+// fill every processor, within four lanes per processor; the fewest lanes that do it.
+TEST(PartLanes, TheLastRoundOfPartsKeepsEveryProcessorBusy) {
+    struct TBalanceCase {
+        int Parts;
+        int Processors;
+        int Lanes;
+    };
+    for (const TBalanceCase& c :
+         {TBalanceCase{0, 2, 1}, TBalanceCase{1, 2, 1}, TBalanceCase{2, 2, 2},
+          TBalanceCase{3, 2, 3}, TBalanceCase{4, 2, 2}, TBalanceCase{5, 2, 5},
+          TBalanceCase{51, 2, 3}, TBalanceCase{47, 2, 2}, TBalanceCase{3, 1, 1},
+          TBalanceCase{7, 4, 7}})
+        EXPECT_EQ(BalancedLaneCount(c.Parts, c.Processors), c.Lanes)
+            << c.Parts << " parts on " << c.Processors << " processors";
+}
