@@ -31,7 +31,9 @@
 #                                                              repair checks too)
 #   slice -r N                                       against   par2 create of the same amount of
 #                                                              recovery data (-b parts -c N:
-#                                                              N blocks of a part's size)
+#                                                              N blocks of a part's size); and
+#                                                              what -r N adds to a slice, run by
+#                                                              run, against the same par2 create
 # and the peak memory of slice -r 8 at 50 parts (goal < 16 MiB). RECOVERY=0 leaves them out.
 #
 # Then, for the first SIZE: slice into 999 parts (-s) against slice -n 2, per byte (PARTS999=0
@@ -138,6 +140,11 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 column_of() { awk -v c="$2" '{ print $c }' "$work/$1.txt"; }
 # ratios A B COLUMN: per-run ratio of A's to B's figure in COLUMN.
 ratios() { paste -d' ' <(column_of "$1" "$3") <(column_of "$2" "$3") | awk '{ print ($2 > 0) ? $1 / $2 : 0 }'; }
+# extra_ratios A B C COLUMN: per-run ratio of what A took more than B to what C took.
+extra_ratios() {
+    paste -d' ' <(column_of "$1" "$4") <(column_of "$2" "$4") <(column_of "$3" "$4") |
+        awk '{ print ($3 > 0) ? ($1 - $2) / $3 : 0 }'
+}
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(findmnt -n -o FSTYPE -T "$work") in $work"
 summary=()
@@ -244,10 +251,18 @@ recovery_rows() {
     done
     for pair in "rslice1 rslice0 slice-r1/slice_(goal_1.10)" "rslice4 rslice0 slice-r4/slice_(goal_1.25)" \
         "rjoin_rebuild rjoin_plain rebuilding-join/verified-join_(goal_1.2)" "rrepair rread repair/read-rest_(goal_1.2)" \
-        "rslice1 rpar2_1 slice-r1/par2-c1_(goal_0.10)" "rslice4 rpar2_4 slice-r4/par2-c4_(goal_0.10)"; do
+        "rslice1 rpar2_1 slice-r1/par2-c1" "rslice4 rpar2_4 slice-r4/par2-c4"; do
         read -r a b label <<<"$pair"
         summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$rparts" "${label//_/ }" \
             "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
+    done
+    # What the recovery data itself costs: the slice with it less the slice without, run by run,
+    # against par2 create, which makes only the recovery data.
+    for n in 1 4; do
+        summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$rparts" \
+            "(slice-r$n - slice)/par2-c$n (goal 0.10)" \
+            "$(extra_ratios "rslice$n" rslice0 "rpar2_$n" 1 | median)" \
+            "$(extra_ratios "rslice$n" rslice0 "rpar2_$n" 3 | median)")")
     done
     # Repair against reading from the disk: the page cache emptied before each command (needs
     # root), so that reading costs what it costs a project at rest rather than a memory copy.
