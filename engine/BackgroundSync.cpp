@@ -21,7 +21,7 @@ TBackgroundSync::~TBackgroundSync() {
         FJobs.clear();
         threads.swap(FThreads);
     }
-    FChanged.notify_all();
+    FWork.notify_all();
     for (std::thread& thread : threads)
         thread.join();
 }
@@ -44,29 +44,31 @@ int TBackgroundSync::Add(int Fd, std::string Path) {
 }
 
 void TBackgroundSync::Written(int Output, std::int64_t Count) {
-    bool queued = false;
+    std::size_t added = 0;
     {
         std::lock_guard lock(FMutex);
+        const std::size_t before = FJobs.size();
         TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
         output.Written += Count;
         if (output.Written - output.Started >= WritebackStep) {
             FJobs.push_back(TJob{Output, false, output.Started, output.Written - output.Started});
             output.Started = output.Written;
-            queued = true;
         }
         if (output.Written - output.SyncAsked >= SyncStep) {
             FJobs.push_back(TJob{Output, true});
             output.SyncAsked = output.Written;
             AddThreadIfBehind();
         }
+        added = FJobs.size() - before;
     }
-    if (queued) // the thread is woken only when there is work
-        FChanged.notify_all();
+    WakeFor(added);
 }
 
 void TBackgroundSync::Completed(int Output) {
+    std::size_t added = 0;
     {
         std::lock_guard lock(FMutex);
+        const std::size_t before = FJobs.size();
         TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
         if (output.Written > output.Started)
             FJobs.push_back(TJob{Output, false, output.Started, output.Written - output.Started});
@@ -76,8 +78,18 @@ void TBackgroundSync::Completed(int Output) {
         FHeld.push_back(Output);
         if (FHeldBytes >= HeldSyncStep || static_cast<int>(FHeld.size()) >= MostThreads)
             ReleaseHeld();
+        added = FJobs.size() - before;
     }
-    FChanged.notify_all();
+    WakeFor(added);
+}
+
+void TBackgroundSync::WakeFor(std::size_t Jobs) {
+    // Each job wakes one thread: waking every idle thread for one job (and there may be
+    // MostThreads of them) cost a run of many small outputs more than its copying.
+    if (Jobs == 1)
+        FWork.notify_one();
+    else if (Jobs > 1)
+        FWork.notify_all();
 }
 
 void TBackgroundSync::ReleaseHeld() {
@@ -99,8 +111,8 @@ bool TBackgroundSync::Wait(std::stop_token Stop) {
             FJobs.push_back(TJob{static_cast<int>(i), true});
             AddThreadIfBehind();
         }
-    FChanged.notify_all();
-    if (!FChanged.wait(lock, Stop, [this] { return FJobs.empty() && FBusy == 0; }))
+    FWork.notify_all();
+    if (!FIdle.wait(lock, Stop, [this] { return FJobs.empty() && FBusy == 0; }))
         return false;
     if (FFailure)
         std::rethrow_exception(FFailure);
@@ -121,7 +133,7 @@ bool TBackgroundSync::OnDisk(int Output) const {
 void TBackgroundSync::Run() {
     std::unique_lock lock(FMutex);
     for (;;) {
-        FChanged.wait(lock, [this] { return !FJobs.empty() || FStop; });
+        FWork.wait(lock, [this] { return !FJobs.empty() || FStop; });
         if (FStop)
             return;
         const TJob job = FJobs.front();
@@ -138,7 +150,8 @@ void TBackgroundSync::Run() {
         if (synced)
             output.Synced = std::max(output.Synced, covered);
         --FBusy;
-        FChanged.notify_all();
+        if (FJobs.empty() && FBusy == 0) // only Wait waits for this
+            FIdle.notify_all();
     }
 }
 

@@ -84,14 +84,17 @@ private:
     void AddThreadIfBehind();
     // Queues the forcings of the complete outputs held back. FMutex held.
     void ReleaseHeld();
+    // Wakes as many of the threads as Jobs new jobs need. FMutex not held.
+    void WakeFor(std::size_t Jobs);
     void Run();
     // Does Job; true when it was a forcing that succeeded.
     bool Do(const TJob& Job, int Fd, const std::string& Path);
     void Fail(const std::string& Path, int Error);
 
     mutable std::mutex FMutex;
-    std::condition_variable_any FChanged;
-    std::deque<TOutput> FOutputs; // a deque: Add never moves an output another thread reads
+    std::condition_variable FWork;     // the syncer's threads wait here for jobs
+    std::condition_variable_any FIdle; // Wait waits here for every job to be done
+    std::deque<TOutput> FOutputs;      // a deque: Add never moves an output another thread reads
     std::deque<TJob> FJobs;
     std::vector<int> FHeld;      // complete outputs whose forcing is held back
     std::int64_t FHeldBytes = 0; // what their forcings will cover
