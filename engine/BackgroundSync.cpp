@@ -54,11 +54,10 @@ void TBackgroundSync::Written(int Output, std::int64_t Count) {
             FJobs.push_back(TJob{Output, false, output.Started, output.Written - output.Started});
             output.Started = output.Written;
         }
-        if (output.Written - output.SyncAsked >= SyncStep) {
-            FJobs.push_back(TJob{Output, true});
-            output.SyncAsked = output.Written;
-            AddThreadIfBehind();
-        }
+        // One forcing of an output at a time while it is written: the next covers what came
+        // meanwhile, where forcings queued behind one another only waited on each other.
+        if (output.Written - output.SyncAsked >= SyncStep && output.Forcings == 0)
+            QueueForcing(Output);
         added = FJobs.size() - before;
     }
     WakeFor(added);
@@ -92,11 +91,17 @@ void TBackgroundSync::WakeFor(std::size_t Jobs) {
         FWork.notify_all();
 }
 
+void TBackgroundSync::QueueForcing(int Output) {
+    TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
+    output.SyncAsked = output.Written;
+    ++output.Forcings;
+    FJobs.push_back(TJob{Output, true});
+    AddThreadIfBehind();
+}
+
 void TBackgroundSync::ReleaseHeld() {
-    for (const int output : FHeld) {
-        FJobs.push_back(TJob{output, true});
-        AddThreadIfBehind();
-    }
+    for (const int output : FHeld)
+        QueueForcing(output);
     FHeld.clear();
     FHeldBytes = 0;
 }
@@ -107,9 +112,8 @@ bool TBackgroundSync::Wait(std::stop_token Stop) {
     ReleaseHeld();
     for (std::size_t i = 0; i < FOutputs.size(); ++i)
         if (FOutputs[i].SyncAsked < FOutputs[i].Written) {
-            FOutputs[i].Started = FOutputs[i].SyncAsked = FOutputs[i].Written;
-            FJobs.push_back(TJob{static_cast<int>(i), true});
-            AddThreadIfBehind();
+            FOutputs[i].Started = FOutputs[i].Written;
+            QueueForcing(static_cast<int>(i));
         }
     FWork.notify_all();
     if (!FIdle.wait(lock, Stop, [this] { return FJobs.empty() && FBusy == 0; }))
@@ -149,6 +153,8 @@ void TBackgroundSync::Run() {
         lock.lock();
         if (synced)
             output.Synced = std::max(output.Synced, covered);
+        if (job.Force)
+            --output.Forcings;
         --FBusy;
         if (FJobs.empty() && FBusy == 0) // only Wait waits for this
             FIdle.notify_all();

@@ -72,6 +72,7 @@ private:
         std::int64_t Started = 0;   // bytes whose disk writes were asked for
         std::int64_t SyncAsked = 0; // bytes a queued or done fdatasync covers
         std::int64_t Synced = 0;    // bytes a successful fdatasync covers
+        int Forcings = 0;           // fdatasync jobs queued or running
     };
     struct TJob {
         int Output = 0;
@@ -82,6 +83,8 @@ private:
 
     // Starts one more thread when more jobs wait than threads are free. FMutex held.
     void AddThreadIfBehind();
+    // Queues a forcing of Output covering what was written so far. FMutex held.
+    void QueueForcing(int Output);
     // Queues the forcings of the complete outputs held back. FMutex held.
     void ReleaseHeld();
     // Wakes as many of the threads as Jobs new jobs need. FMutex not held.
