@@ -4,15 +4,16 @@
 //
 // The copying threads tell the syncer how many bytes they wrote to each output; the syncer's
 // threads start the disk writes of every few megabytes at once and force each output to the
-// disk (fdatasync) every SyncStep bytes and once it is complete. Several threads force several
-// outputs at once, so that the file system can commit them together: the disk writes of a
-// complete output start at once, but its forcing waits until complete outputs holding
-// HeldSyncStep bytes, or MostThreads of them, are waiting (or until Wait), and then all of theirs
-// are asked for at once, on up to MostThreads threads, so that many small outputs share a few of
-// the file system's commits instead of one each. When the copy is done, Wait returns once every
-// output is on the disk, so that the run's final flush before naming the outputs finds little or
-// nothing left to write. A failure of the disk is kept and raised by Wait (naming the output); the
-// system reports a write error to one caller only, and the syncer's calls are among them.
+// disk (fdatasync) every SyncStep bytes, one forcing of an output at a time while it is written,
+// and once it is complete. Several threads force several outputs at once, so that the file
+// system can commit them together: the disk writes of a complete output start at once, but its
+// forcing waits until complete outputs holding HeldSyncStep bytes, or MostThreads of them, are
+// waiting (or until Wait), and then all of theirs are asked for at once, on up to MostThreads
+// threads, so that many small outputs share a few of the file system's commits instead of one
+// each. When the copy is done, Wait returns once every output is on the disk, so that the run's
+// final flush before naming the outputs finds little or nothing left to write. A failure of the
+// disk is kept and raised by Wait (naming the output); the system reports a write error to one
+// caller only, and the syncer's calls are among them.
 
 #include <condition_variable>
 #include <cstdint>
