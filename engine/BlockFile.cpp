@@ -54,7 +54,7 @@ TBlockFile TBlockFile::OpenRead(const std::string& Path) {
 }
 
 TBlockFile TBlockFile::Create(const std::string& Path) {
-    TFileDescriptor file = OpenPlainFile(Path, O_WRONLY | O_CREAT | O_NOFOLLOW);
+    TFileDescriptor file = OpenPlainFile(Path, O_RDWR | O_CREAT | O_NOFOLLOW);
     const int fd = file.Get();
     if (::ftruncate(fd, 0) != 0)
         throw EInOutError(Path, errno);
@@ -165,6 +165,11 @@ std::size_t TBlockFile::ReadDirect(char* Buffer, std::size_t Count) {
 
 std::size_t TBlockFile::ReadAt(void* Buffer, std::size_t Count, std::int64_t Offset) {
     CheckOpen(false);
+    return ::ReadAt(FFd, Buffer, Count, Offset, FPath);
+}
+
+std::size_t TBlockFile::ReadBack(void* Buffer, std::size_t Count, std::int64_t Offset) {
+    CheckOpen(true);
     return ::ReadAt(FFd, Buffer, Count, Offset, FPath);
 }
 

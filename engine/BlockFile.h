@@ -28,8 +28,8 @@ public:
     // Opens an existing regular file for reading only (symbolic links followed). A FIFO,
     // device or directory is refused at once, without waiting for a writer.
     static TBlockFile OpenRead(const std::string& Path);
-    // Creates the file, or truncates it, for writing. Refuses at once, touching nothing, a
-    // symbolic link or anything else that is not a regular file at Path.
+    // Creates the file, or truncates it, for writing (and reading back). Refuses at once, touching
+    // nothing, a symbolic link or anything else that is not a regular file at Path.
     static TBlockFile Create(const std::string& Path);
     // Writes through Fd from its offset; Fd stays the caller's, open, when the block file is
     // closed or destroyed, and must outlive it. Errors name Path.
@@ -53,6 +53,10 @@ public:
     // Reads up to Count bytes at Offset of a file open for reading into Buffer, whatever the
     // offset Read and ReadDirect stand at, which stays; fewer only at the end of the file.
     std::size_t ReadAt(void* Buffer, std::size_t Count, std::int64_t Offset);
+    // Reads up to Count bytes at Offset of what a writer wrote past its own buffer (WriteAt,
+    // WriteDirect) straight into Buffer, any thread; fewer only at the end of the file. The
+    // descriptor must be open for reading too, as a staged file's and Create's are.
+    std::size_t ReadBack(void* Buffer, std::size_t Count, std::int64_t Offset);
     // Appends up to Count bytes of Source (open for reading, nothing held in its own buffer),
     // from the offset it stands at, copied inside the kernel (KernelCopy), and moves Source on
     // past them. Returns how many were copied, 0 at the end of Source; nothing, having copied

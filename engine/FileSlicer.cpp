@@ -8,6 +8,7 @@
 #include "OutputGuard.h"
 #include "OutputMode.h"
 #include "OwnFileNames.h"
+#include "PartCopy.h"
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
 #include "RecoveryFile.h"
@@ -15,13 +16,11 @@
 #include "ReplacedProject.h"
 #include "RunLock.h"
 #include "RunMessages.h"
-#include "Sha256.h"
 #include "SliceRecovery.h"
 #include "StagedFile.h"
 #include "UserHooks.h"
 
 #include <algorithm>
-#include <cassert>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -183,7 +182,7 @@ std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
         return !Stopped();
     };
     if (!recovery.empty()) {
-        // One row-major pass: the recovery files are coded from the blocks the parts get.
+        // The parts on lanes, the recovery files coded row by row on the lanes beside them.
         const TRecoveryLayout layout = MakeRecoveryLayout(FPartsCount, FRecoveryCount, FFileSize);
         if (!SliceRows(Source, layout, parts, recovery, Digests, onProgress, FStop))
             return std::nullopt;
@@ -194,7 +193,10 @@ std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
     const bool done = RunInLanes(
         FPartsCount,
         [&](int Part, TLaneProgress& Progress) {
-            copied[Part] = CopyPart(Source, Part, *parts[Part], Digests[Part], Progress);
+            const std::int64_t offset = FPartSize * Part;
+            const std::int64_t length = std::clamp<std::int64_t>(FFileSize - offset, 0, FPartSize);
+            copied[Part] =
+                CopySourcePart(Source, offset, length, *parts[Part], Digests[Part], Progress);
         },
         onProgress, FStop);
     if (!done)
@@ -203,32 +205,6 @@ std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
     for (const std::int64_t bytes : copied)
         total += bytes;
     return total;
-}
-
-std::int64_t TFileSlicer::CopyPart(TBlockFile& Source, int Part, TBlockFile& Out,
-                                   std::string& Digest, TLaneProgress& Progress) const {
-    const std::size_t blockSize = DiskBufferSize();
-    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
-    const std::int64_t offset = FPartSize * Part;
-    const std::int64_t length = std::clamp<std::int64_t>(FFileSize - offset, 0, FPartSize);
-    TSha256 hash;
-    std::int64_t written = 0;
-    while (written < length) {
-        const auto wanted = static_cast<std::size_t>(
-            std::min<std::int64_t>(length - written, static_cast<std::int64_t>(blockSize)));
-        const std::size_t count = Source.ReadAt(block.get(), wanted, offset + written);
-        assert(count <= wanted);
-        hash.Update(block.get(), count);
-        Out.WriteDirect(block.get(), count);
-        written += static_cast<std::int64_t>(count);
-        if (!Progress.Advance(static_cast<std::int64_t>(count)))
-            return written;
-        if (count < wanted)
-            break; // the source ended early
-    }
-    Digest = hash.Final();
-    Out.WritesDone();
-    return written;
 }
 
 void TFileSlicer::ReportProgress(std::int64_t Copied) {

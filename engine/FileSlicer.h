@@ -106,18 +106,14 @@ private:
     void MakePartNames();
     TFileNameList OutputNames() const;
     // Copies the source into staged Parts, one lane per processor, each part read, hashed
-    // and written by one lane; with staged Recovery files, in one row-major pass that codes
-    // them from the parts' blocks as it goes (SliceRows). Every byte is sent to the disk by
+    // and written by one lane; with staged Recovery files, other lanes code them row by row
+    // from the source meanwhile (SliceRows). Every byte is sent to the disk by
     // Background. Digests gets every part's digest, then every recovery file's. Returns the
     // bytes copied, or nothing when stopped (after the blocks in hand).
     std::optional<std::int64_t> CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
                                           std::deque<TStagedFile>& Recovery,
                                           std::vector<std::string>& Digests, unsigned Mode,
                                           TBackgroundSync& Background);
-    // Copies part Part of the source (open as Source) into Out, hashing it; returns the bytes
-    // copied, fewer than the part's length where the source ends early.
-    std::int64_t CopyPart(TBlockFile& Source, int Part, TBlockFile& Out, std::string& Digest,
-                          TLaneProgress& Progress) const;
     void ReportProgress(std::int64_t Copied);
     bool Stopped() const { return FStop.stop_requested(); }
     void CheckSourceUnchanged(TBlockFile& Source, std::int64_t Copied) const;

@@ -144,6 +144,23 @@ TRecoveryFileInfo ReadRecoveryFile(const std::string& Path) {
     return ParseRecoveryFile(readAt, file.Stamp().Size, Path);
 }
 
+void EncodeRecoveryTable(const std::string& Header, const TBlockChecksums& Checksums,
+                         const std::function<void(const char* Data, std::size_t Size)>& Put) {
+    std::uint32_t crc = Crc32c(Header.data(), Header.size());
+    std::vector<char> chunk(TableChunk);
+    for (std::size_t done = 0; done < Checksums.Values.size();) {
+        const std::size_t count = std::min(TableChunk / 4, Checksums.Values.size() - done);
+        for (std::size_t i = 0; i < count; ++i)
+            PutLe(&chunk[i * 4], Checksums.Values[done + i], 4);
+        crc = Crc32cExtend(crc, chunk.data(), count * 4);
+        Put(chunk.data(), count * 4);
+        done += count;
+    }
+    char closing[4];
+    PutLe(closing, crc, 4);
+    Put(closing, sizeof closing);
+}
+
 TRecoveryFileWriter::TRecoveryFileWriter(TBlockFile& File, const TRecoveryLayout& Layout, int Index,
                                          THashLanes* Hashes, int Stream)
     : FFile(File)
@@ -175,19 +192,8 @@ void TRecoveryFileWriter::Finish(const TBlockChecksums& Checksums) {
     if (FRow != FLayout.RowCount || Checksums.BlocksPerRow != FLayout.BlocksPerRow() ||
         static_cast<std::int64_t>(Checksums.Values.size()) * 4 != TableBytes(FLayout))
         throw EEngineError("Данные восстановления: файл восстановления не дописан");
-    std::uint32_t crc = Crc32c(FHeader.data(), FHeader.size());
-    std::vector<char> chunk(TableChunk);
-    for (std::size_t done = 0; done < Checksums.Values.size();) {
-        const std::size_t count = std::min(TableChunk / 4, Checksums.Values.size() - done);
-        for (std::size_t i = 0; i < count; ++i)
-            PutLe(&chunk[i * 4], Checksums.Values[done + i], 4);
-        crc = Crc32cExtend(crc, chunk.data(), count * 4);
-        Put(chunk.data(), count * 4);
-        done += count;
-    }
-    char closing[4];
-    PutLe(closing, crc, 4);
-    Put(closing, sizeof closing);
+    EncodeRecoveryTable(FHeader, Checksums,
+                        [this](const char* Data, std::size_t Size) { Put(Data, Size); });
     if (!FHashes)
         FDigest = FHash->Final();
 }

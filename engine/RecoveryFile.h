@@ -59,6 +59,11 @@ struct TRecoveryFileInfo {
 // The 64 header bytes of recovery file Index of Layout.
 std::string EncodeRecoveryHeader(const TRecoveryLayout& Layout, int Index);
 
+// The end of a recovery file whose header is Header: the table of Checksums, then the CRC-32C of
+// the header and the table together, handed to Put in pieces of a few KiB, in order.
+void EncodeRecoveryTable(const std::string& Header, const TBlockChecksums& Checksums,
+                         const std::function<void(const char* Data, std::size_t Size)>& Put);
+
 // Reads Count bytes at Offset into Buffer, all of them or raises.
 using TReadAt = std::function<void(std::int64_t Offset, char* Buffer, std::size_t Count)>;
 

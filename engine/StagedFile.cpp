@@ -95,7 +95,8 @@ TStagedFile::TStagedFile(std::string Target, unsigned Mode)
 }
 
 void TStagedFile::CreateUnnamed(const std::string& Dir) {
-    FFile = TryOpenFile(Dir, O_TMPFILE | O_WRONLY, FMode);
+    // Open for reading too: a pass may read back what it wrote, to hash it in order.
+    FFile = TryOpenFile(Dir, O_TMPFILE | O_RDWR, FMode);
     if (!FFile.IsOpen() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         throw EInOutError(FTarget, errno);
 }

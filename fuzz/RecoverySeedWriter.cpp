@@ -2,7 +2,6 @@
 // recovery files of a few small projects, into the directory given as the only argument.
 
 #include "RecoveryLayout.h"
-#include "RecoveryWriter.h"
 #include "SliceRecovery.h"
 
 #include <cstdio>
@@ -36,19 +35,13 @@ int main(int Argc, char** Argv) {
                 MakeRecoveryLayout(p.PartsCount, p.RecoveryCount, p.SourceSize);
             // The parts are written too, and removed: only the recovery files are seeds.
             std::vector<std::string> paths;
-            std::vector<TBlockFile> files;
-            for (int i = 0; i < p.PartsCount + p.RecoveryCount; ++i) {
+            for (int i = 0; i < p.PartsCount + p.RecoveryCount; ++i)
                 paths.push_back(i < p.PartsCount
                                     ? name + ".part" + std::to_string(i + 1)
                                     : name + ".rec" + std::to_string(i - p.PartsCount + 1));
-                files.push_back(TBlockFile::Create(paths.back()));
-            }
-            std::vector<TBlockFile*> parts, recovery;
-            for (int i = 0; i < p.PartsCount + p.RecoveryCount; ++i)
-                (i < p.PartsCount ? parts : recovery).push_back(&files[i]);
+            const std::vector<std::string> parts(paths.begin(), paths.begin() + p.PartsCount);
+            const std::vector<std::string> recovery(paths.begin() + p.PartsCount, paths.end());
             WriteSlicedRows(name + ".source", layout, parts, recovery);
-            for (TBlockFile& file : files)
-                file.Close();
             std::remove((name + ".source").c_str());
             for (int i = 0; i < p.PartsCount; ++i)
                 std::remove(paths[i].c_str());

@@ -4,7 +4,6 @@
 #include "Errors.h"
 #include "RecoveryLayout.h"
 #include "RecoverySet.h"
-#include "RecoveryWriter.h"
 #include "SliceRecovery.h"
 #include "TestFiles.h"
 
@@ -114,10 +113,7 @@ TEST(Crc32cTest, IsTheCommonCastagnoliChecksum) {
 std::string WrittenRecoveryFile(const TTempDir& Dir) {
     WriteFile(Dir / "source", Pattern(18000));
     const TRecoveryLayout layout = MakeRecoveryLayout(2, 1, 18000);
-    TBlockFile first = TBlockFile::Create(Dir / "p1"), second = TBlockFile::Create(Dir / "p2"),
-               recovery = TBlockFile::Create(Dir / "r.spr.rec1");
-    WriteSlicedRows(Dir / "source", layout, {&first, &second}, {&recovery});
-    recovery.Close();
+    WriteSlicedRows(Dir / "source", layout, {Dir / "p1", Dir / "p2"}, {Dir / "r.spr.rec1"});
     return ReadFile(Dir / "r.spr.rec1");
 }
 
@@ -266,13 +262,9 @@ TEST(RecoverySetTest, LeavesOutARecoveryFileOfAnotherProject) {
     const TRecoveryLayout layout = MakeRecoveryLayout(2, 2, 18000);
     const auto slice = [&](const TTempDir& Dir, const std::string& Source) {
         WriteFile(Dir / "source", Source);
-        TBlockFile p1 = TBlockFile::Create(Dir / "p(part 1 of 2 ).spt"),
-                   p2 = TBlockFile::Create(Dir / "p(part 2 of 2 ).spt"),
-                   r1 = TBlockFile::Create(Dir / "p.spr.rec1"),
-                   r2 = TBlockFile::Create(Dir / "p.spr.rec2");
-        WriteSlicedRows(Dir / "source", layout, {&p1, &p2}, {&r1, &r2});
-        for (TBlockFile* file : {&p1, &p2, &r1, &r2})
-            file->Close();
+        WriteSlicedRows(Dir / "source", layout,
+                        {Dir / "p(part 1 of 2 ).spt", Dir / "p(part 2 of 2 ).spt"},
+                        {Dir / "p.spr.rec1", Dir / "p.spr.rec2"});
     };
     slice(dir, Pattern(18000));
     slice(other, std::string(18000, 'x'));

@@ -7,9 +7,8 @@
 #include "RecoveryFile.h"
 #include "RecoveryLayout.h"
 #include "RecoverySet.h"
-#include "RecoveryWriter.h"
-#include "SliceRecovery.h"
 #include "RepairProject.h"
+#include "SliceRecovery.h"
 #include "TestFiles.h"
 
 #include <filesystem>
@@ -38,19 +37,13 @@ std::vector<std::string> RowPassRecoveryBytes(const std::string& Source,
                                               const TRecoveryLayout& Layout) {
     TTempDir dir;
     WriteFile(dir / "source", Source);
-    std::vector<TBlockFile> files;
+    std::vector<std::string> parts, recovery;
     for (int file = 0; file < Layout.BlocksPerRow(); ++file)
-        files.push_back(TBlockFile::Create(dir / std::to_string(file)));
-    std::vector<TBlockFile*> parts, recovery;
-    for (int file = 0; file < Layout.BlocksPerRow(); ++file)
-        (file < Layout.PartsCount ? parts : recovery).push_back(&files[file]);
+        (file < Layout.PartsCount ? parts : recovery).push_back(dir / std::to_string(file));
     WriteSlicedRows(dir / "source", Layout, parts, recovery);
     std::vector<std::string> bytes;
-    for (int file = 0; file < Layout.BlocksPerRow(); ++file) {
-        files[file].Close();
-        if (file >= Layout.PartsCount)
-            bytes.push_back(ReadFile(dir / std::to_string(file)));
-    }
+    for (const std::string& file : recovery)
+        bytes.push_back(ReadFile(file));
     return bytes;
 }
 
