@@ -4,10 +4,12 @@
 #include "Errors.h"
 #include "FileSlicer.h"
 #include "ProjectFile.h"
+#include "RecoveryCode.h"
 #include "RecoveryFile.h"
 #include "RecoveryLayout.h"
 #include "RecoverySet.h"
 #include "RepairProject.h"
+#include "Sha256.h"
 #include "SliceRecovery.h"
 #include "TestFiles.h"
 
@@ -32,19 +34,55 @@ std::string Noise(std::int64_t Size, std::uint32_t Seed) {
     return bytes;
 }
 
-// The recovery files the row-major pass writes for Source cut by Layout.
-std::vector<std::string> RowPassRecoveryBytes(const std::string& Source,
-                                              const TRecoveryLayout& Layout) {
+// The recovery files of Source cut by Layout, coded the plain way: every row whole, its blocks
+// zero-padded to the row's length, in row order, through the file writer.
+std::vector<std::string> WholeRowRecoveryBytes(const std::string& Source,
+                                               const TRecoveryLayout& Layout) {
     TTempDir dir;
-    WriteFile(dir / "source", Source);
-    std::vector<std::string> parts, recovery;
-    for (int file = 0; file < Layout.BlocksPerRow(); ++file)
-        (file < Layout.PartsCount ? parts : recovery).push_back(dir / std::to_string(file));
-    WriteSlicedRows(dir / "source", Layout, parts, recovery);
+    const TRecoveryCode code(Layout.PartsCount, Layout.RecoveryCount);
+    TRowCoder coder(code, static_cast<std::size_t>(Layout.BlockSize));
+    coder.PlanEncoding();
+    std::vector<TBlockFile> files;
+    std::vector<TRecoveryFileWriter> writers;
+    files.reserve(static_cast<std::size_t>(Layout.RecoveryCount));
+    for (int n = 0; n < Layout.RecoveryCount; ++n) {
+        files.push_back(TBlockFile::Create(dir / std::to_string(n)));
+        writers.emplace_back(files.back(), Layout, n + 1);
+    }
+    TBlockChecksums checksums;
+    checksums.BlocksPerRow = Layout.BlocksPerRow();
+    checksums.Values.resize(static_cast<std::size_t>(Layout.RowCount) * Layout.BlocksPerRow());
+    std::string block(static_cast<std::size_t>(Layout.BlockSize), '\0');
+    for (std::int64_t row = 0; row < Layout.RowCount; ++row) {
+        const auto length = static_cast<std::size_t>(Layout.RowLength(row));
+        coder.BeginRow(length);
+        for (int part = 0; part < Layout.PartsCount; ++part) {
+            const auto data = static_cast<std::size_t>(Layout.DataLength(part, row));
+            std::fill(block.begin(), block.end(), '\0');
+            if (data > 0)
+                Source.copy(block.data(), data,
+                            static_cast<std::size_t>(Layout.SourceOffset(part, row)));
+            checksums.At(row, part) = Crc32c(block.data(), length);
+            coder.AddSource(part, reinterpret_cast<const unsigned char*>(block.data()));
+        }
+        for (int n = 0; n < Layout.RecoveryCount; ++n) {
+            checksums.At(row, Layout.PartsCount + n) = Crc32c(coder.Output(n), length);
+            writers[n].WriteRow(coder.Output(n));
+        }
+    }
     std::vector<std::string> bytes;
-    for (const std::string& file : recovery)
-        bytes.push_back(ReadFile(file));
+    for (int n = 0; n < Layout.RecoveryCount; ++n) {
+        writers[n].Finish(checksums);
+        files[n].Close();
+        bytes.push_back(ReadFile(dir / std::to_string(n)));
+    }
     return bytes;
+}
+
+std::string Sha256Of(const std::string& Bytes) {
+    TSha256 hash;
+    hash.Update(Bytes.data(), Bytes.size());
+    return hash.Final();
 }
 
 // A project sliced with recovery data by the slicer, in a temporary directory.
@@ -329,12 +367,13 @@ struct TRecoverySliceCase {
 
 class RecoverySliceTest : public testing::TestWithParam<TRecoverySliceCase> {};
 
-// The slicer's pass, with its progress, stop and hashing lanes, writes what the plain row-major
-// pass writes, byte for byte, and its parts join into the source.
-TEST_P(RecoverySliceTest, LanesWriteWhatTheRowPassWrites) {
+// The slicer's lanes, coding rows in stripes and in any order while the parts are copied, write
+// what coding every row whole in order writes, byte for byte; the checksum file holds the
+// recovery files' digests, and the parts join into the source.
+TEST_P(RecoverySliceTest, LanesWriteWhatWholeRowsInOrderWrite) {
     const TRecoverySliceCase& c = GetParam();
     const std::string source = Noise(c.SourceSize, static_cast<std::uint32_t>(c.SourceSize));
-    const std::vector<std::string> reference = RowPassRecoveryBytes(
+    const std::vector<std::string> reference = WholeRowRecoveryBytes(
         source, MakeRecoveryLayout(c.PartsCount, c.RecoveryCount, c.SourceSize));
     TTempDir dir;
     WriteFile(dir / "source", source);
@@ -349,20 +388,27 @@ TEST_P(RecoverySliceTest, LanesWriteWhatTheRowPassWrites) {
     for (const std::string& part : slicer.PartNames())
         joined += ReadFile(part);
     EXPECT_EQ(joined, source);
-    for (int n = 0; n < c.RecoveryCount; ++n)
-        EXPECT_EQ(ReadFile(RecoveryFileName(dir / "Архив.spr", n + 1)), reference[n])
+    const std::string checksums = ReadFile(dir / "Архив.spr.sha256");
+    for (int n = 0; n < c.RecoveryCount; ++n) {
+        EXPECT_TRUE(ReadFile(RecoveryFileName(dir / "Архив.spr", n + 1)) == reference[n])
             << "recovery file " << n + 1;
+        const std::string line =
+            Sha256Of(reference[n]) + "  Архив.spr.rec" + std::to_string(n + 1) + "\n";
+        EXPECT_NE(checksums.find(line), std::string::npos) << checksums;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, RecoverySliceTest,
-                         testing::Values(TRecoverySliceCase{"OneRow", 3, 1, 300001},
-                                         TRecoverySliceCase{"ShortLastRow", 4, 2, 9 * MiB + 5},
-                                         TRecoverySliceCase{"FiftyPartsEightFiles", 50, 8,
-                                                            50 * 4099 + 7},
-                                         TRecoverySliceCase{"EmptyParts", 5, 2, 3}),
-                         [](const testing::TestParamInfo<TRecoverySliceCase>& Info) {
-                             return std::string(Info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Lanes, RecoverySliceTest,
+    testing::Values(TRecoverySliceCase{"OneRow", 3, 1, 300001},
+                    TRecoverySliceCase{"ShortLastRow", 4, 2, 9 * MiB + 5},
+                    TRecoverySliceCase{"FiftyPartsEightFiles", 50, 8, 50 * 4099 + 7},
+                    TRecoverySliceCase{"EmptyParts", 5, 2, 3},
+                    TRecoverySliceCase{"EightFilesBlocksInStripes", 3, 8, 5 * MiB + 3},
+                    TRecoverySliceCase{"ManyRows", 2, 1, 16 * MiB + 1}),
+    [](const testing::TestParamInfo<TRecoverySliceCase>& Info) {
+        return std::string(Info.param.Name);
+    });
 
 // The source cut short while the lanes read it: the run fails once, naming the source, and
 // leaves nothing of its own.
