@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     if (AnswerInformationRequest(ParseStartArguments(ArgumentsOf(argc, argv))))
         return 0;
     RaiseOpenFileLimit();
+    KeepLargeBuffersApart();
     TApplication application(argc, argv); // takes Qt's own options out of argv
     const TStartArguments arguments = ParseStartArguments(ArgumentsOf(argc, argv));
     if (AnswerInformationRequest(arguments))

@@ -14,20 +14,22 @@
 int LaneCount() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    const int processors = ::sched_getaffinity(0, sizeof set, &set) == 0
+                               ? CPU_COUNT(&set)
+                               : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(processors, 1, MostLanes);
 }
 
 int BalancedLaneCount(int Count, int Processors) {
-    const int processors = std::max(1, Processors);
+    const int processors = std::clamp(Processors, 1, MostLanes);
     if (Count <= processors)
         return std::max(1, Count);
     // With L lanes shared by the processors, the parts take ceil(Count / L) rounds of L / P
     // parts' time each; the least L of the least such product is the answer.
     int best = processors;
     std::int64_t bestTime = std::int64_t{(Count + processors - 1) / processors} * processors;
-    for (int lanes = processors + 1; lanes <= std::min(Count, 4 * processors); ++lanes) {
+    for (int lanes = processors + 1; lanes <= std::min({Count, 4 * processors, MostLanes});
+         ++lanes) {
         const std::int64_t time = std::int64_t{(Count + lanes - 1) / lanes} * lanes;
         if (time < bestTime) {
             best = lanes;

@@ -7,14 +7,19 @@
 #include <functional>
 #include <stop_token>
 
-// How many lanes a run uses: one per processor the program may run on, at least 1.
+// The most lanes a run uses. Eight lanes hash about 10 GB/s, more than a disk or the page cache
+// gives a run, and each lane holds a disk buffer: more would only cost memory.
+inline constexpr int MostLanes = 8;
+
+// How many lanes a run uses: one per processor the program may run on, at least 1, at most
+// MostLanes.
 int LaneCount();
 
 // How many lanes hash Count parts of equal size soonest on Processors processors that share
-// the lanes' threads between them: the fewest, from one per processor up to four per processor,
-// for which the parts' last round keeps every processor busy. Three parts on two processors get
-// three lanes (each processor hashes one and a half parts' worth) rather than two (one processor
-// alone hashes the third part while the other waits).
+// the lanes' threads between them: the fewest, from one per processor up to four per processor
+// and MostLanes in all, for which the parts' last round keeps every processor busy. Three parts on
+// two processors get three lanes (each processor hashes one and a half parts' worth) rather than
+// two (one processor alone hashes the third part while the other waits).
 int BalancedLaneCount(int Count, int Processors = LaneCount());
 
 // How often the waiting thread hears of the lanes' work: at least every this many bytes.

@@ -1,6 +1,7 @@
 #include "ProcessStart.h"
 
 #include <csignal>
+#include <malloc.h>
 #include <sys/resource.h>
 
 bool CatchUnlessIgnored(int Signal, void (*Handler)(int), int Flags) {
@@ -20,4 +21,8 @@ void RaiseOpenFileLimit() {
         return;
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void KeepLargeBuffersApart() {
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); // setting it turns off its raising
 }

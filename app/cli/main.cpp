@@ -44,6 +44,7 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_ALL, "");
     InstallStopHandlers();
     RaiseOpenFileLimit();
+    KeepLargeBuffersApart();
 
     TCliOptions options;
     try {

@@ -123,7 +123,8 @@ TEST(PartLanes, AStopEndsTheRunAfterTheBlockInHand) {
 } // namespace
 
 // Equal parts that do not fill the processors' last round get as many lanes as make that round
-// fill every processor, within four lanes per processor; the fewest lanes that do it.
+// fill every processor, within four lanes per processor and MostLanes in all; the fewest lanes
+// that do it. Many processors get MostLanes.
 TEST(PartLanes, TheLastRoundOfPartsKeepsEveryProcessorBusy) {
     struct TBalanceCase {
         int Parts;
@@ -134,7 +135,8 @@ TEST(PartLanes, TheLastRoundOfPartsKeepsEveryProcessorBusy) {
          {TBalanceCase{0, 2, 1}, TBalanceCase{1, 2, 1}, TBalanceCase{2, 2, 2},
           TBalanceCase{3, 2, 3}, TBalanceCase{4, 2, 2}, TBalanceCase{5, 2, 5},
           TBalanceCase{51, 2, 3}, TBalanceCase{47, 2, 2}, TBalanceCase{3, 1, 1},
-          TBalanceCase{7, 4, 7}})
+          TBalanceCase{7, 4, 7}, TBalanceCase{11, 3, 3}, TBalanceCase{50, 15, 8},
+          TBalanceCase{5, 15, 5}, TBalanceCase{33, 8, 8}})
         EXPECT_EQ(BalancedLaneCount(c.Parts, c.Processors), c.Lanes)
             << c.Parts << " parts on " << c.Processors << " processors";
 }
