@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 #include <utility>
 
@@ -85,7 +86,8 @@ TBlockFile::TBlockFile(TBlockFile&& Other) noexcept
     , FSynced(Other.FSynced)
     , FWriteBackError(Other.FWriteBackError)
     , FBackground(Other.FBackground)
-    , FBackgroundOutput(Other.FBackgroundOutput) {}
+    , FBackgroundOutput(Other.FBackgroundOutput)
+    , FWriteLock(std::move(Other.FWriteLock)) {}
 
 TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
     if (this != &Other) {
@@ -105,6 +107,7 @@ TBlockFile& TBlockFile::operator=(TBlockFile&& Other) noexcept {
         FWriteBackError = Other.FWriteBackError;
         FBackground = Other.FBackground;
         FBackgroundOutput = Other.FBackgroundOutput;
+        FWriteLock = std::move(Other.FWriteLock);
     }
     return *this;
 }
@@ -222,6 +225,10 @@ void TBlockFile::WriteAt(const char* Buffer, std::size_t Count, std::int64_t Off
     CheckOpen(true);
     if (!FBackground)
         throw EInOutError(FPath, EBADF);
+    // One writer in the file at a time, the others asleep here. The kernel takes the file's lock
+    // for every buffered write anyway, and its waiters spin while the holder runs: also while
+    // the holder waits for memory, as a virtual machine's may, every waiter burning a processor.
+    const std::lock_guard lock(*FWriteLock);
     for (std::size_t done = 0; done < Count;) {
         const ssize_t n = ::pwrite(FFd, Buffer + done, std::min(Count - done, MostBytesPerWrite),
                                    Offset + static_cast<std::int64_t>(done));
@@ -238,6 +245,7 @@ void TBlockFile::SyncInBackground(TBackgroundSync& Sync) {
     CheckOpen(true);
     FBackground = &Sync;
     FBackgroundOutput = Sync.Add(FFd, FPath);
+    FWriteLock = std::make_unique<std::mutex>();
 }
 
 void TBlockFile::WritesDone() {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -65,7 +66,8 @@ public:
     std::optional<std::size_t> CopyFrom(TBlockFile& Source, std::size_t Count);
     // Writes all Count bytes of Buffer at Offset, past the file's own buffer and whatever offset
     // the writer stands at, which stays; raises on failure. Several threads may write
-    // different ranges at once; only with a background syncer (SyncInBackground).
+    // different ranges at once, one after another; only with a background syncer
+    // (SyncInBackground).
     void WriteAt(const char* Buffer, std::size_t Count, std::int64_t Offset);
     // From now on the writer sends its bytes to the disk through Sync's threads instead of
     // pacing its writes by the disk's: writing never waits for the disk. Sync must outlive
@@ -115,5 +117,6 @@ private:
     std::int64_t FSynced = -1;       // writing: FWritten at the last Sync that succeeded
     int FWriteBackError = 0;         // writing: the first error the writes to the disk met
     TBackgroundSync* FBackground = nullptr;
-    int FBackgroundOutput = -1; // this file's number with FBackground
+    int FBackgroundOutput = -1;             // this file's number with FBackground
+    std::unique_ptr<std::mutex> FWriteLock; // taken by WriteAt; made with FBackground
 };
