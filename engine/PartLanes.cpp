@@ -11,13 +11,17 @@
 #include <utility>
 #include <vector>
 
-int LaneCount() {
+int ProcessorCount() {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int processors = ::sched_getaffinity(0, sizeof set, &set) == 0
                                ? CPU_COUNT(&set)
                                : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(processors, 1, MostLanes);
+    return std::max(1, processors);
+}
+
+int LaneCount() {
+    return std::min(ProcessorCount(), MostLanes);
 }
 
 int BalancedLaneCount(int Count, int Processors) {

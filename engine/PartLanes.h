@@ -11,8 +11,10 @@
 // gives a run, and each lane holds a disk buffer: more would only cost memory.
 inline constexpr int MostLanes = 8;
 
-// How many lanes a run uses: one per processor the program may run on, at least 1, at most
-// MostLanes.
+// The processors the program may run on, at least 1.
+int ProcessorCount();
+
+// How many lanes a run uses: one per processor the program may run on, at most MostLanes.
 int LaneCount();
 
 // How many lanes hash Count parts of equal size soonest on Processors processors that share

@@ -234,7 +234,9 @@ bool SliceRows(TBlockFile& Source, const TRecoveryLayout& Layout,
     const int k = Layout.PartsCount;
     if (static_cast<int>(Parts.size()) != k)
         throw EEngineError("Данные восстановления: неверное число частей");
-    const int lanes = LaneCount();
+    // Lanes for the parts and as many more for the rows, where there are processors for them:
+    // the rows' stripes share a budget of their own.
+    const int lanes = std::min(ProcessorCount(), 2 * MostLanes);
     TRecoveryRows rows(Layout, Recovery, lanes);
     // Rows are coded a band at a time only where there are more rows than jobs can be counted.
     const std::int64_t rowsPerJob = Layout.RowCount / (INT_MAX / 2) + 1;
