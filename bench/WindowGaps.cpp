@@ -18,6 +18,7 @@
 #include "FileDialogs.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
+#include "ProcessStart.h"
 #include "RunMessages.h"
 #include "Text.h"
 #include "WindowDriver.h"
@@ -235,6 +236,7 @@ void RunDialog(QWidget* Main, TScripts& Scripts, const char* Opener, const char*
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::setlocale(LC_ALL, "");
+    KeepLargeBuffersApart(); // as both programs do
     const TOptions options = ParseOptions(argc, argv);
     TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("Tovrin File Slicer"));

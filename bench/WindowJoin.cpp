@@ -27,6 +27,7 @@
 #include "FileSplicer.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
+#include "ProcessStart.h"
 #include "RunMessages.h"
 #include "SpliceRun.h"
 #include "Text.h"
@@ -256,6 +257,7 @@ void JoinBoth(QWidget* Main, TWindowScripts& Scripts, const TFileSplicer& Projec
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::setlocale(LC_ALL, "");
+    KeepLargeBuffersApart(); // as both programs do
     const TOptions options = ParseOptions(argc, argv);
     PreviousMessageHandler = qInstallMessageHandler(FilterQtMessages);
     TApplication application(argc, argv);

@@ -22,6 +22,7 @@
 #include "FileDialogs.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
+#include "ProcessStart.h"
 #include "Text.h"
 #include "WindowDriver.h"
 
@@ -129,6 +130,7 @@ void WriteSource(const std::string& Path, std::int64_t Size) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::setlocale(LC_ALL, "");
+    KeepLargeBuffersApart(); // as both programs do
     const TOptions options = ParseOptions(argc, argv);
     TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("Tovrin File Slicer"));
