@@ -14,7 +14,9 @@
 // the disk is synced before every join; every joined file is checked against the project's
 // recorded size and removed afterwards (untimed).
 //
-// Usage: fileslicer-window-join PROJECT.spr [--runs N] [--warmup N]
+// Usage: fileslicer-window-join PROJECT.spr [--runs N] [--warmup N] [--cli-twice]
+// With --cli-twice both joins of a run are the companion's (printed as "window" and "cli"): a
+// check on the pairing itself, which should then give a ratio near 1.
 // Prints one line per run, then the medians of the counted runs; the last line is
 // "median window S cli S ratio R", R the median of the per-run ratios. Exit status 0 when
 // every join succeeded, 2 when one failed (or on wrong usage). Runs on the offscreen platform
@@ -65,6 +67,7 @@ struct TOptions {
     std::string Project;
     int Runs = 5;
     int Warmup = 1;
+    bool CliTwice = false;
 };
 
 // Processor time of the whole process so far (user + system, every thread), in seconds.
@@ -213,7 +216,7 @@ void FilterQtMessages(QtMsgType Type, const QMessageLogContext& Context, const Q
 }
 
 [[noreturn]] void Usage(const char* Program) {
-    std::cerr << "usage: " << Program << " PROJECT.spr [--runs N] [--warmup N]\n";
+    std::cerr << "usage: " << Program << " PROJECT.spr [--runs N] [--warmup N] [--cli-twice]\n";
     std::exit(2);
 }
 
@@ -226,6 +229,8 @@ TOptions ParseOptions(int argc, char** argv) {
             options.Runs = std::atoi(argv[++i]);
         else if (arg == "--warmup" && hasValue)
             options.Warmup = std::atoi(argv[++i]);
+        else if (arg == "--cli-twice")
+            options.CliTwice = true;
         else if (options.Project.empty() && !arg.starts_with("-"))
             options.Project = arg;
         else
@@ -239,11 +244,14 @@ TOptions ParseOptions(int argc, char** argv) {
 // Both joins of one run, in the order given; each into a fresh directory under Base that is
 // removed afterwards.
 void JoinBoth(QWidget* Main, TWindowScripts& Scripts, const TFileSplicer& Project,
-              const std::string& Base, bool WindowFirst, TTiming& Window, TTiming& Cli) {
+              const std::string& Base, bool WindowFirst, bool CliTwice, TTiming& Window,
+              TTiming& Cli) {
     for (const bool inWindow : {WindowFirst, !WindowFirst}) {
         const std::string dir = Base + (inWindow ? "/window" : "/cli");
         fs::create_directory(dir);
-        if (inWindow)
+        if (inWindow && CliTwice)
+            Window = JoinAsCli(Project.ProjectFileName(), dir);
+        else if (inWindow)
             Window = JoinInWindow(Main, Scripts, dir);
         else
             Cli = JoinAsCli(Project.ProjectFileName(), dir);
@@ -306,7 +314,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < options.Warmup + options.Runs; ++run) {
         TTiming w, c;
         try {
-            JoinBoth(&mainForm, scripts, project, FromQt(outputs.path()), run % 2 == 0, w, c);
+            JoinBoth(&mainForm, scripts, project, FromQt(outputs.path()), run % 2 == 0,
+                     options.CliTwice, w, c);
         } catch (const std::exception& error) {
             std::fflush(stdout);
             std::cerr << "fileslicer-window-join: run " << run + 1 << ": " << error.what() << "\n";
