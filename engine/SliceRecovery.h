@@ -13,9 +13,9 @@
 #include <vector>
 
 // Writes the parts and the recovery files of Source (open for reading) cut by Layout. Parts
-// (k files) and Recovery (N files, recovery file 1 first) are open for writing and reading back,
-// each sending its bytes to the disk through a background syncer (WriteAt). On lanes, one per
-// processor: each part is read, hashed and written by one lane (CopySourcePart); each row is
+// (k files) and Recovery (N files, recovery file 1 first, open for reading back too) are open for
+// writing, each sending its bytes to the disk through a background syncer (WriteAt). On lanes,
+// up to one per processor: each part is read, hashed and written by one lane (CopySourcePart); each row is
 // read from the source in stripes, coded, and its recovery blocks written at their place, the
 // block checksums taken meanwhile; a recovery file is hashed by reading back its rows in order
 // as they complete. Each file is told WritesDone once complete. Digests gets the SHA-256 of the
