@@ -15,9 +15,9 @@
 // Writes the parts and the recovery files of Source (open for reading) cut by Layout. Parts
 // (k files) and Recovery (N files, recovery file 1 first, open for reading back too) are open for
 // writing, each sending its bytes to the disk through a background syncer (WriteAt). On lanes,
-// up to one per processor: each part is read, hashed and written by one lane (CopySourcePart); each row is
-// read from the source in stripes, coded, and its recovery blocks written at their place, the
-// block checksums taken meanwhile; a recovery file is hashed by reading back its rows in order
+// up to one per processor: each part is read, hashed and written by one lane (CopySourcePart); each
+// row is read from the source in stripes, coded, and its recovery blocks written at their place,
+// the block checksums taken meanwhile; a recovery file is hashed by reading back its rows in order
 // as they complete. Each file is told WritesDone once complete. Digests gets the SHA-256 of the
 // k parts, then of the N recovery files. Tells OnProgress (when set) the mean of the bytes
 // copied and coded, at least every LaneProgressStep and once at the end; when it answers false,
