@@ -43,8 +43,10 @@
 # and painted after its start, under Xvfb and openbox (build/bench/fileslicer-window-start,
 # median of 7 runs; skipped when Xvfb is not installed); and, when the window program's
 # benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with the writes
-# slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it out). Every
-# goal's row is printed side by side at the end.
+# slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it out). For
+# every SIZE and parts count it also times the window program's join against the companion's
+# (build/bench/fileslicer-window-join, 2 x RUNS + 1 pairs, once the other rows' outputs are
+# removed). Every goal's row is printed side by side at the end.
 #
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
 #   SIZES  sizes like "1G 4G" (default 1G), 256M, 1500000
@@ -195,13 +197,18 @@ for size_text in $sizes; do
             summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "${label//_/ }" \
                 "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
         done
+        # The other rows' outputs go first. On a virtual machine that takes idle memory back, a
+        # page cache full of files no one reads makes every writer pay for fresh memory, one
+        # more than another by turns, whichever program it is; the rows after this one and the
+        # recovery rows then start from the source and the last project alone.
+        rm -rf "$work"/s[2-6] "$work"/j[1-5]
         # The window program's join (its splicer dialog, progress window up) against the same
         # join by the command-line companion's code, in one process, on the project sliced last.
         window_join=${FILESLICER_WINDOW_JOIN:-$root/build/bench/fileslicer-window-join}
         if [ -x "$window_join" ]; then
             echo
             sync
-            if "$window_join" "$work/s1/data.spr" --runs "$runs" | tee "$work/window_join.txt"; then
+            if "$window_join" "$work/s1/data.spr" --runs "$((2 * runs + 1))" | tee "$work/window_join.txt"; then
                 summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "window join / cli join (goal 1.05)" \
                     "$(awk '/^median window/ { print $7 }' "$work/window_join.txt")" \
                     "$(awk '/^median cpu/ { print $8 }' "$work/window_join.txt")")")
