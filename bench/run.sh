@@ -90,34 +90,47 @@ timed() {
     awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/last.time" >>"$work/$name.txt"
 }
 
+# Every output but the source and the project s1 is removed as soon as it is timed and checked:
+# on a virtual machine that takes idle memory back, a page cache full of files no one reads makes
+# every writer pay for fresh memory, one more than another by turns, whichever program it is.
+drop() { rm -rf "$@"; }
+# joined NAME: checks $work/NAME/data.bin against the source, then removes it.
+joined() {
+    cmp -s "$src" "$work/$1/data.bin" || { echo "run.sh: $1/data.bin differs from the source" >&2; exit 1; }
+    drop "$work/$1"
+}
+
 part_files() { # the parts of the project $work/s1/data.spr, in order
     local i
     for ((i = 1; i <= parts; i++)); do printf '%s\n' "$work/s1/data(part $i of $parts ).spt"; done
 }
 
 slice_cli() { rm -rf "$work/s1"; mkdir "$work/s1"; timed slice_cli "$cli" slice "$src" -n "$parts" -p "$work/s1/data"; }
-slice_split() { rm -rf "$work/s2"; mkdir "$work/s2"; timed slice_split split -n "$parts" "$src" "$work/s2/x"; }
+slice_split() { rm -rf "$work/s2"; mkdir "$work/s2"; timed slice_split split -n "$parts" "$src" "$work/s2/x"; drop "$work/s2"; }
 slice_split_sync() {
     rm -rf "$work/s5"
     mkdir "$work/s5"
     # shellcheck disable=SC2016
     timed slice_split_sync bash -c 'split -n "$0" "$1" "$2/x" && sync -d "$2"/x*' "$parts" "$src" "$work/s5"
+    drop "$work/s5"
 }
-join_cli() { rm -rf "$work/j1"; mkdir "$work/j1"; timed join_cli "$cli" splice "$work/s1/data.spr" --no-verify -o "$work/j1"; }
+join_cli() { rm -rf "$work/j1"; mkdir "$work/j1"; timed join_cli "$cli" splice "$work/s1/data.spr" --no-verify -o "$work/j1"; joined j1; }
 join_cat() {
     rm -rf "$work/j2"
     mkdir "$work/j2"
     local list
     mapfile -t list < <(part_files)
     TIMED_OUT=$work/j2/data.bin timed join_cat cat "${list[@]}"
+    joined j2
 }
 join_cat_sync() {
     rm -rf "$work/j5"
     mkdir "$work/j5"
     # shellcheck disable=SC2016
     timed join_cat_sync bash -c 'cat "${@:2}" >"$1" && sync -d "$1"' _ "$work/j5/data.bin" "${list[@]}"
+    joined j5
 }
-verified_cli() { rm -rf "$work/j3"; mkdir "$work/j3"; timed verified_cli "$cli" splice "$work/s1/data.spr" -o "$work/j3"; }
+verified_cli() { rm -rf "$work/j3"; mkdir "$work/j3"; timed verified_cli "$cli" splice "$work/s1/data.spr" -o "$work/j3"; joined j3; }
 verify_cli() { timed verify_cli "$cli" verify "$work/s1/data.spr"; }
 verify_tools() {
     # shellcheck disable=SC2016
@@ -129,6 +142,7 @@ slice_7z_sync() {
     # shellcheck disable=SC2016
     timed slice_7z_sync bash -c '7z a -bd -bso0 -v"$0"b -mx0 "$2/x.7z" "$1" && sync -d "$2"/x.7z.*' \
         "$(((size + parts - 1) / parts))" "$src" "$work/s6"
+    drop "$work/s6"
 }
 verified_tools() {
     rm -rf "$work/j4"
@@ -136,6 +150,7 @@ verified_tools() {
     # shellcheck disable=SC2016
     timed verified_tools bash -c 'cd "$1" && sha256sum --quiet -c data.spr.sha256 && shift &&
         cat "$@" >"$0"' "$work/j4/data.bin" "$work/s1" "${list[@]}"
+    joined j4
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -166,9 +181,6 @@ for size_text in $sizes; do
                 slice_7z_sync; slice_split_sync; slice_split; slice_cli; join_cat_sync; join_cat
                 join_cli; verified_tools; verified_cli; verify_tools; verify_cli
             fi
-            for out in j1 j2 j3 j4 j5; do
-                cmp -s "$src" "$work/$out/data.bin" || { echo "run.sh: $out/data.bin differs from the source" >&2; exit 1; }
-            done
         done
         echo
         echo "$(numfmt --to=iec "$size") ($size bytes), $parts parts, $runs runs, warm page cache"
@@ -197,11 +209,6 @@ for size_text in $sizes; do
             summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "${label//_/ }" \
                 "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
         done
-        # The other rows' outputs go first. On a virtual machine that takes idle memory back, a
-        # page cache full of files no one reads makes every writer pay for fresh memory, one
-        # more than another by turns, whichever program it is; the rows after this one and the
-        # recovery rows then start from the source and the last project alone.
-        rm -rf "$work"/s[2-6] "$work"/j[1-5]
         # The window program's join (its splicer dialog, progress window up) against the same
         # join by the command-line companion's code, in one process, on the project sliced last.
         window_join=${FILESLICER_WINDOW_JOIN:-$root/build/bench/fileslicer-window-join}
@@ -225,13 +232,17 @@ done
 # The recovery data: each row "NAME COMMAND..." is timed in turn, alternating order.
 recovery_rows() {
     local r=$work/r
-    rslice() { rm -rf "$r$1"; mkdir "$r$1"; timed "rslice$1" "$cli" slice "$src" -n "$rparts" -r "$1" -p "$r$1/data"; }
-    rjoin_plain() { rm -f "$work/rj/data.bin"; timed rjoin_plain "$cli" splice "${r}4/data.spr" -o "$work/rj"; }
+    rslice() { # the -r 4 project stays: the joins and repairs use it
+        rm -rf "$r$1"; mkdir "$r$1"; timed "rslice$1" "$cli" slice "$src" -n "$rparts" -r "$1" -p "$r$1/data"
+        [ "$1" = 4 ] || drop "$r$1"
+    }
+    rjoin_plain() { rm -rf "$work/rj"; mkdir "$work/rj"; timed rjoin_plain "$cli" splice "${r}4/data.spr" -o "$work/rj"; joined rj; }
     rjoin_rebuild() {
         mv "${r}4/data(part 5 of $rparts ).spt" "$work/lost.spt"
-        rm -f "$work/rj/data.bin"
+        rm -rf "$work/rj"; mkdir "$work/rj"
         timed rjoin_rebuild "$cli" splice "${r}4/data.spr" -o "$work/rj"
         mv "$work/lost.spt" "${r}4/data(part 5 of $rparts ).spt"
+        joined rj
     }
     rrepair() {
         rm "${r}4/data(part 5 of $rparts ).spt"
@@ -244,9 +255,9 @@ recovery_rows() {
     rpar2() {
         rm -rf "$work/p2"; mkdir "$work/p2"; ln "$src" "$work/p2/data.bin"
         timed "rpar2_$1" par2 create -q -q -b"$rparts" -c"$1" "$work/p2/data.bin.par2" "$work/p2/data.bin"
+        drop "$work/p2"
     }
-    mkdir -p "$work/rj"
-    rslice 0; rslice 4 # the projects the joins and repairs use
+    rslice 4 # the project the joins and repairs use
     rm -f "$work"/rslice*.txt
     for ((i = 1; i <= runs; i++)); do
         if ((i % 2)); then
@@ -254,7 +265,6 @@ recovery_rows() {
         else
             rpar2 4; rpar2 1; rread; rrepair; rjoin_rebuild; rjoin_plain; rslice 4; rslice 1; rslice 0
         fi
-        cmp -s "$src" "$work/rj/data.bin" || { echo "run.sh: the rebuilt join differs from the source" >&2; exit 1; }
     done
     for pair in "rslice1 rslice0 slice-r1/slice_(goal_1.10)" "rslice4 rslice0 slice-r4/slice_(goal_1.25)" \
         "rjoin_rebuild rjoin_plain rebuilding-join/verified-join_(goal_1.2)" "rrepair rread repair/read-rest_(goal_1.2)" \
@@ -300,7 +310,7 @@ recovery_rows() {
     rm -rf "$work/r50"; mkdir "$work/r50"
     timed rslice50 "$cli" slice "$src" -n 50 -r 8 -p "$work/r50/data"
     recovery_peak=$(column_of rslice50 2 | sort -g | tail -1)
-    rm -rf "$work"/r? "$work/r50" "$work/rj" "$work/p2"
+    drop "$work"/r? "$work/r50"
 }
 
 recovery_peak=0
@@ -323,11 +333,10 @@ if [ "${PARTS999:-1}" != 0 ]; then
     size=$(numfmt --from=iec "$size_text")
     head -c "$size" /dev/urandom >"$src"
     rm -f "$work"/many*.txt
-    many() { rm -rf "$work/m$1"; mkdir "$work/m$1"; timed "many$1" "$cli" slice "$src" "${@:2}" -p "$work/m$1/data"; }
+    many() { rm -rf "$work/m$1"; mkdir "$work/m$1"; timed "many$1" "$cli" slice "$src" "${@:2}" -p "$work/m$1/data"; drop "$work/m$1"; }
     for ((i = 1; i <= runs; i++)); do
         if ((i % 2)); then many 999 -s "$(((size + 998) / 999))"; many 2 -n 2; else many 2 -n 2; many 999 -s "$(((size + 998) / 999))"; fi
     done
-    rm -rf "$work/m999" "$work/m2"
     summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" 999 "slice 999 parts / 2 parts (goal 1.10)" \
         "$(ratios many999 many2 1 | median)" "$(ratios many999 many2 3 | median)")")
 fi
