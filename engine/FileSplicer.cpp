@@ -210,15 +210,15 @@ bool TFileSplicer::CopyPartAt(std::size_t Part, std::int64_t Offset, std::int64_
                               TBlockFile& Joined, const std::string& Target,
                               TLaneProgress& Progress) const {
     const std::size_t size = DiskBufferSize();
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    char* const buffer = Progress.Buffer(size);
     TBlockFile part = TBlockFile::OpenRead(FPartNames[Part]);
     TSha256 hash;
     std::int64_t done = 0;
-    while (const std::size_t count = part.ReadDirect(buffer.get(), size)) {
+    while (const std::size_t count = part.ReadDirect(buffer, size)) {
         if (done + static_cast<std::int64_t>(count) > Length)
             throw SizeMismatch(Target); // the part grew since it was measured
-        hash.Update(buffer.get(), count);
-        Joined.WriteAt(buffer.get(), count, Offset + done);
+        hash.Update(buffer, count);
+        Joined.WriteAt(buffer, count, Offset + done);
         done += static_cast<std::int64_t>(count);
         if (!Progress.Advance(static_cast<std::int64_t>(count)))
             return true;

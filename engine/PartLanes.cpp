@@ -5,6 +5,7 @@
 #include <climits>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <sched.h>
 #include <thread>
@@ -128,6 +129,13 @@ public:
     explicit TLane(TLaneRun& Run)
         : FRun(Run) {}
     bool Advance(std::int64_t Count) override { return FRun.Advance(FPart, Count); }
+    char* Buffer(std::size_t Size) override {
+        if (Size > FBufferSize) {
+            FBuffer = std::make_unique_for_overwrite<char[]>(Size);
+            FBufferSize = Size;
+        }
+        return FBuffer.get();
+    }
 
     void Run(const std::function<void(int Part, TLaneProgress& Progress)>& Job) {
         for (FPart = FRun.Take(); FPart >= 0; FPart = FRun.Take()) {
@@ -144,6 +152,8 @@ public:
 private:
     TLaneRun& FRun;
     int FPart = -1;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FBufferSize = 0;
 };
 
 // Stops and joins the lanes on every path out of RunInLanes.

@@ -3,6 +3,7 @@
 // taking the lowest part no lane has taken yet. A part's SHA-256 runs through it from its
 // start to its end on one thread, so the lanes are what lets every processor hash at once.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -34,6 +35,11 @@ public:
     // Count more bytes of the run are done. False when the run is to stop: the job then
     // returns at once.
     virtual bool Advance(std::int64_t Count) = 0;
+    // A buffer of at least Size bytes, the lane's own and kept from one part to the next, so
+    // that a run of many parts takes one buffer per lane from the system rather than one per
+    // part (each a mapping to fault in and to unmap across every processor running the run).
+    // Valid until the job returns or asks for a larger one.
+    virtual char* Buffer(std::size_t Size) = 0;
 };
 
 // Calls Job(Part, Progress) for every Part from 0 to Count - 1, each on one of up to Lanes

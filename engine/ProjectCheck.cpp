@@ -8,7 +8,6 @@
 #include "Sha256.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -17,11 +16,11 @@ namespace {
 std::optional<std::string> Digest(const std::string& Path, TLaneProgress& Progress) {
     // Every lane reads in a disk buffer's blocks, straight past the file's own buffer.
     const std::size_t size = DiskBufferSize();
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    char* const buffer = Progress.Buffer(size);
     TBlockFile file = TBlockFile::OpenRead(Path);
     TSha256 hash;
-    while (const std::size_t n = file.ReadDirect(buffer.get(), size))
-        if (hash.Update(buffer.get(), n); !Progress.Advance(static_cast<std::int64_t>(n)))
+    while (const std::size_t n = file.ReadDirect(buffer, size))
+        if (hash.Update(buffer, n); !Progress.Advance(static_cast<std::int64_t>(n)))
             return std::nullopt;
     file.Close();
     return hash.Final();
