@@ -266,6 +266,14 @@ recovery_rows() {
             rpar2 4; rpar2 1; rread; rrepair; rjoin_rebuild; rjoin_plain; rslice 4; rslice 1; rslice 0
         fi
     done
+    echo
+    echo "$(numfmt --to=iec "$size") ($size bytes), recovery data on $rparts parts, $runs runs, warm page cache"
+    printf '%-14s %9s %9s %14s   %s\n' command "median s" "cpu s" "peak memory" "every run, s"
+    for name in rslice0 rslice1 rslice4 rjoin_plain rjoin_rebuild rrepair rread rpar2_1 rpar2_4; do
+        printf '%-14s %9s %9s %10s KiB   %s\n' "$name" "$(column_of "$name" 1 | median)" \
+            "$(column_of "$name" 3 | median)" "$(column_of "$name" 2 | sort -g | tail -1)" \
+            "$(column_of "$name" 1 | tr '\n' ' ')"
+    done
     for pair in "rslice1 rslice0 slice-r1/slice_(goal_1.10)" "rslice4 rslice0 slice-r4/slice_(goal_1.25)" \
         "rjoin_rebuild rjoin_plain rebuilding-join/verified-join_(goal_1.2)" "rrepair rread repair/read-rest_(goal_1.2)" \
         "rslice1 rpar2_1 slice-r1/par2-c1" "rslice4 rpar2_4 slice-r4/par2-c4"; do

@@ -1,5 +1,5 @@
 // Parts spread over lanes: every part done once, the waiting thread told of the progress, a
-// failure or a stop ending the run with no part begun after it.
+// failure or a stop ending the run with no part begun after it, each lane's buffer its own.
 
 #include "PartLanes.h"
 
@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <future>
+#include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -139,4 +142,33 @@ TEST(PartLanes, TheLastRoundOfPartsKeepsEveryProcessorBusy) {
           TBalanceCase{5, 15, 5}, TBalanceCase{33, 8, 8}})
         EXPECT_EQ(BalancedLaneCount(c.Parts, c.Processors), c.Lanes)
             << c.Parts << " parts on " << c.Processors << " processors";
+}
+
+// A lane's buffer is its own: no other lane writes into it while a part is in hand, it is the
+// same from one part to the next, and a larger request gets a buffer of the size asked.
+TEST(PartLanes, EachLaneKeepsABufferOfItsOwn) {
+    constexpr std::size_t small = 4096;
+    std::mutex mutex;
+    std::map<std::thread::id, std::set<char*>> buffers; // by lane, for the small size
+    std::atomic<int> overwritten{0};
+    const bool done = RunInLanes(
+        40,
+        [&](int Part, TLaneProgress& Progress) {
+            const std::size_t size = Part % 10 == 9 ? 3 * small : small;
+            char* buffer = Progress.Buffer(size);
+            std::memset(buffer, Part, size);
+            std::this_thread::yield(); // other lanes fill theirs meanwhile
+            if (std::count(buffer, buffer + size, static_cast<char>(Part)) !=
+                static_cast<std::ptrdiff_t>(size))
+                ++overwritten;
+            if (size == small) {
+                std::lock_guard lock(mutex);
+                buffers[std::this_thread::get_id()].insert(buffer);
+            }
+        },
+        {}, {}, 4);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(overwritten.load(), 0);
+    for (const auto& [lane, seen] : buffers)
+        EXPECT_LE(seen.size(), 2U) << "one buffer, and one more after a larger request at most";
 }
