@@ -90,9 +90,12 @@ timed() {
     awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/last.time" >>"$work/$name.txt"
 }
 
-# Every output but the source and the project s1 is removed as soon as it is timed and checked:
-# on a virtual machine that takes idle memory back, a page cache full of files no one reads makes
-# every writer pay for fresh memory, one more than another by turns, whichever program it is.
+# Every output is removed as soon as it is timed and checked, so that every command starts with
+# the memory the one before it wrote just freed: on a virtual machine that takes idle memory back,
+# a command that follows one whose output stays pays for fresh memory (up to 2 s of system time
+# per GiB), whichever program it is, and a page cache full of files no one reads makes every
+# writer pay by turns. The joins and checks read a project of their own, made before the runs
+# (untimed), and the source.
 drop() { rm -rf "$@"; }
 # joined NAME: checks $work/NAME/data.bin against the source, then removes it.
 joined() {
@@ -100,12 +103,12 @@ joined() {
     drop "$work/$1"
 }
 
-part_files() { # the parts of the project $work/s1/data.spr, in order
+part_files() { # the parts of the project $work/p/data.spr, in order
     local i
-    for ((i = 1; i <= parts; i++)); do printf '%s\n' "$work/s1/data(part $i of $parts ).spt"; done
+    for ((i = 1; i <= parts; i++)); do printf '%s\n' "$work/p/data(part $i of $parts ).spt"; done
 }
 
-slice_cli() { rm -rf "$work/s1"; mkdir "$work/s1"; timed slice_cli "$cli" slice "$src" -n "$parts" -p "$work/s1/data"; }
+slice_cli() { rm -rf "$work/s1"; mkdir "$work/s1"; timed slice_cli "$cli" slice "$src" -n "$parts" -p "$work/s1/data"; drop "$work/s1"; }
 slice_split() { rm -rf "$work/s2"; mkdir "$work/s2"; timed slice_split split -n "$parts" "$src" "$work/s2/x"; drop "$work/s2"; }
 slice_split_sync() {
     rm -rf "$work/s5"
@@ -114,7 +117,7 @@ slice_split_sync() {
     timed slice_split_sync bash -c 'split -n "$0" "$1" "$2/x" && sync -d "$2"/x*' "$parts" "$src" "$work/s5"
     drop "$work/s5"
 }
-join_cli() { rm -rf "$work/j1"; mkdir "$work/j1"; timed join_cli "$cli" splice "$work/s1/data.spr" --no-verify -o "$work/j1"; joined j1; }
+join_cli() { rm -rf "$work/j1"; mkdir "$work/j1"; timed join_cli "$cli" splice "$work/p/data.spr" --no-verify -o "$work/j1"; joined j1; }
 join_cat() {
     rm -rf "$work/j2"
     mkdir "$work/j2"
@@ -130,11 +133,11 @@ join_cat_sync() {
     timed join_cat_sync bash -c 'cat "${@:2}" >"$1" && sync -d "$1"' _ "$work/j5/data.bin" "${list[@]}"
     joined j5
 }
-verified_cli() { rm -rf "$work/j3"; mkdir "$work/j3"; timed verified_cli "$cli" splice "$work/s1/data.spr" -o "$work/j3"; joined j3; }
-verify_cli() { timed verify_cli "$cli" verify "$work/s1/data.spr"; }
+verified_cli() { rm -rf "$work/j3"; mkdir "$work/j3"; timed verified_cli "$cli" splice "$work/p/data.spr" -o "$work/j3"; joined j3; }
+verify_cli() { timed verify_cli "$cli" verify "$work/p/data.spr"; }
 verify_tools() {
     # shellcheck disable=SC2016
-    timed verify_tools bash -c 'cd "$0" && sha256sum --quiet -c data.spr.sha256' "$work/s1"
+    timed verify_tools bash -c 'cd "$0" && sha256sum --quiet -c data.spr.sha256' "$work/p"
 }
 slice_7z_sync() {
     rm -rf "$work/s6"
@@ -149,7 +152,7 @@ verified_tools() {
     mkdir "$work/j4"
     # shellcheck disable=SC2016
     timed verified_tools bash -c 'cd "$1" && sha256sum --quiet -c data.spr.sha256 && shift &&
-        cat "$@" >"$0"' "$work/j4/data.bin" "$work/s1" "${list[@]}"
+        cat "$@" >"$0"' "$work/j4/data.bin" "$work/p" "${list[@]}"
     joined j4
 }
 
@@ -172,6 +175,8 @@ for size_text in $sizes; do
     head -c "$size" /dev/urandom >"$src"
     for parts in $parts_counts; do
         rm -f "$work"/*.txt
+        rm -rf "$work/p"; mkdir "$work/p"
+        "$cli" slice "$src" -n "$parts" -p "$work/p/data" >/dev/null # what the joins read
         mapfile -t list < <(part_files)
         for ((i = 1; i <= runs; i++)); do
             if ((i % 2)); then
@@ -215,7 +220,7 @@ for size_text in $sizes; do
         if [ -x "$window_join" ]; then
             echo
             sync
-            if "$window_join" "$work/s1/data.spr" --runs "$((2 * runs + 1))" | tee "$work/window_join.txt"; then
+            if "$window_join" "$work/p/data.spr" --runs "$((2 * runs + 1))" | tee "$work/window_join.txt"; then
                 summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "window join / cli join (goal 1.05)" \
                     "$(awk '/^median window/ { print $7 }' "$work/window_join.txt")" \
                     "$(awk '/^median cpu/ { print $8 }' "$work/window_join.txt")")")
@@ -229,35 +234,35 @@ for size_text in $sizes; do
         ((peak > cli_peak)) && cli_peak=$peak
     done
 done
+drop "$work/p"
 # The recovery data: each row "NAME COMMAND..." is timed in turn, alternating order.
 recovery_rows() {
     local r=$work/r
-    rslice() { # the -r 4 project stays: the joins and repairs use it
-        rm -rf "$r$1"; mkdir "$r$1"; timed "rslice$1" "$cli" slice "$src" -n "$rparts" -r "$1" -p "$r$1/data"
-        [ "$1" = 4 ] || drop "$r$1"
-    }
-    rjoin_plain() { rm -rf "$work/rj"; mkdir "$work/rj"; timed rjoin_plain "$cli" splice "${r}4/data.spr" -o "$work/rj"; joined rj; }
+    local rp=$work/rp # the project the joins and repairs use
+    rslice() { rm -rf "$r$1"; mkdir "$r$1"; timed "rslice$1" "$cli" slice "$src" -n "$rparts" -r "$1" -p "$r$1/data"; drop "$r$1"; }
+    rjoin_plain() { rm -rf "$work/rj"; mkdir "$work/rj"; timed rjoin_plain "$cli" splice "$rp/data.spr" -o "$work/rj"; joined rj; }
     rjoin_rebuild() {
-        mv "${r}4/data(part 5 of $rparts ).spt" "$work/lost.spt"
+        mv "$rp/data(part 5 of $rparts ).spt" "$work/lost.spt"
         rm -rf "$work/rj"; mkdir "$work/rj"
-        timed rjoin_rebuild "$cli" splice "${r}4/data.spr" -o "$work/rj"
-        mv "$work/lost.spt" "${r}4/data(part 5 of $rparts ).spt"
+        timed rjoin_rebuild "$cli" splice "$rp/data.spr" -o "$work/rj"
+        mv "$work/lost.spt" "$rp/data(part 5 of $rparts ).spt"
         joined rj
     }
     rrepair() {
-        rm "${r}4/data(part 5 of $rparts ).spt"
-        timed rrepair "$cli" repair "${r}4/data.spr"
+        rm "$rp/data(part 5 of $rparts ).spt"
+        timed rrepair "$cli" repair "$rp/data.spr"
     }
     rread() {
         # shellcheck disable=SC2016
-        timed rread bash -c 'for f in "$1"/*.spt; do case $f in *"part 5 of"*) ;; *) cat "$f" ;; esac; done >/dev/null' _ "${r}4"
+        timed rread bash -c 'for f in "$1"/*.spt; do case $f in *"part 5 of"*) ;; *) cat "$f" ;; esac; done >/dev/null' _ "$rp"
     }
     rpar2() {
         rm -rf "$work/p2"; mkdir "$work/p2"; ln "$src" "$work/p2/data.bin"
         timed "rpar2_$1" par2 create -q -q -b"$rparts" -c"$1" "$work/p2/data.bin.par2" "$work/p2/data.bin"
         drop "$work/p2"
     }
-    rslice 4 # the project the joins and repairs use
+    rm -rf "$rp"; mkdir "$rp"
+    "$cli" slice "$src" -n "$rparts" -r 4 -p "$rp/data" >/dev/null
     rm -f "$work"/rslice*.txt
     for ((i = 1; i <= runs; i++)); do
         if ((i % 2)); then
@@ -293,17 +298,17 @@ recovery_rows() {
     # root), so that reading costs what it costs a project at rest rather than a memory copy.
     if [ -w /proc/sys/vm/drop_caches ]; then
         drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
-        rrepair_cold() { rm "${r}4/data(part 5 of $rparts ).spt"; drop_caches; timed rrepair_cold "$cli" repair "${r}4/data.spr"; }
+        rrepair_cold() { rm "$rp/data(part 5 of $rparts ).spt"; drop_caches; timed rrepair_cold "$cli" repair "$rp/data.spr"; }
         rread_cold() {
             drop_caches
             # shellcheck disable=SC2016
-            timed "rread_cold$1" bash -c 'for f in "$1"/*.spt "${@:2}"; do case $f in *"part 5 of"*) ;; *) cat "$f" ;; esac; done >/dev/null' _ "${r}4" "${@:2}"
+            timed "rread_cold$1" bash -c 'for f in "$1"/*.spt "${@:2}"; do case $f in *"part 5 of"*) ;; *) cat "$f" ;; esac; done >/dev/null' _ "$rp" "${@:2}"
         }
         for ((i = 1; i <= runs; i++)); do
             if ((i % 2)); then
-                rrepair_cold; rread_cold ""; rread_cold _all "${r}4"/data.spr.rec*
+                rrepair_cold; rread_cold ""; rread_cold _all "$rp"/data.spr.rec*
             else
-                rread_cold _all "${r}4"/data.spr.rec*; rread_cold ""; rrepair_cold
+                rread_cold _all "$rp"/data.spr.rec*; rread_cold ""; rrepair_cold
             fi
         done
         for pair in "rrepair_cold rread_cold repair/read-rest,_from_the_disk_(goal_1.2)" \
@@ -318,7 +323,7 @@ recovery_rows() {
     rm -rf "$work/r50"; mkdir "$work/r50"
     timed rslice50 "$cli" slice "$src" -n 50 -r 8 -p "$work/r50/data"
     recovery_peak=$(column_of rslice50 2 | sort -g | tail -1)
-    drop "$work"/r? "$work/r50"
+    drop "$work"/r? "$work/r50" "$rp"
 }
 
 recovery_peak=0
