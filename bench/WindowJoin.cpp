@@ -18,7 +18,11 @@
 // With --cli-twice both joins of a run are the companion's (printed as "window" and "cli"): a
 // check on the pairing itself, which should then give a ratio near 1.
 // Prints one line per run, then the medians of the counted runs; the last line is
-// "median window S cli S ratio R", R the median of the per-run ratios. Exit status 0 when
+// "median window S cli S ratio R", R the median, over each two runs in turn (the first counted
+// and the second, the third and the fourth, ...), of the geometric mean of their two ratios:
+// whichever join comes second in a run can pay for fresh memory run after run on a virtual
+// machine that takes idle memory back, and two runs in turn put each program second once, so
+// that cost cancels (an odd last run is printed and left out). Exit status 0 when
 // every join succeeded, 2 when one failed (or on wrong usage). Runs on the offscreen platform
 // unless QT_QPA_PLATFORM names another (e.g. xcb under Xvfb). Not a test: CI never runs it.
 
@@ -48,6 +52,7 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -198,6 +203,14 @@ double Ratio(double A, double B) {
     return B > 0 ? A / B : 0;
 }
 
+// The geometric mean of each two values in turn (an odd last one left out).
+std::vector<double> TwoByTwo(const std::vector<double>& Ratios) {
+    std::vector<double> means;
+    for (std::size_t i = 0; i + 1 < Ratios.size(); i += 2)
+        means.push_back(std::sqrt(Ratios[i] * Ratios[i + 1]));
+    return means;
+}
+
 double Median(std::vector<double> Values) {
     std::sort(Values.begin(), Values.end());
     const std::size_t n = Values.size();
@@ -339,9 +352,13 @@ int main(int argc, char** argv) {
         cpuRatio.push_back(Ratio(w.CpuSeconds, c.CpuSeconds));
     }
     MainForm = nullptr;
+    if (ratio.size() < 2) {
+        std::cerr << "fileslicer-window-join: the ratio needs at least two counted runs\n";
+        return 2;
+    }
     std::printf("median cpu window %.3f cli %.3f ratio %.3f\n", Median(windowCpu), Median(cliCpu),
-                Median(cpuRatio));
+                Median(TwoByTwo(cpuRatio)));
     std::printf("median window %.3f cli %.3f ratio %.3f\n", Median(window), Median(cli),
-                Median(ratio));
+                Median(TwoByTwo(ratio)));
     return 0;
 }

@@ -45,8 +45,8 @@
 # benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with the writes
 # slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it out). For
 # every SIZE and parts count it also times the window program's join against the companion's
-# (build/bench/fileslicer-window-join, 2 x RUNS + 1 pairs, once the other rows' outputs are
-# removed). Every goal's row is printed side by side at the end.
+# (build/bench/fileslicer-window-join, 2 x RUNS pairs on the project the joins read). Every
+# goal's row is printed side by side at the end.
 #
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
 #   SIZES  sizes like "1G 4G" (default 1G), 256M, 1500000
@@ -220,7 +220,7 @@ for size_text in $sizes; do
         if [ -x "$window_join" ]; then
             echo
             sync
-            if "$window_join" "$work/p/data.spr" --runs "$((2 * runs + 1))" | tee "$work/window_join.txt"; then
+            if "$window_join" "$work/p/data.spr" --runs "$((2 * runs))" | tee "$work/window_join.txt"; then
                 summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "window join / cli join (goal 1.05)" \
                     "$(awk '/^median window/ { print $7 }' "$work/window_join.txt")" \
                     "$(awk '/^median cpu/ { print $8 }' "$work/window_join.txt")")")
