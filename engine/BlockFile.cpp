@@ -241,6 +241,20 @@ void TBlockFile::WriteAt(const char* Buffer, std::size_t Count, std::int64_t Off
     FBackground->Written(FBackgroundOutput, static_cast<std::int64_t>(Count));
 }
 
+std::optional<std::size_t> TBlockFile::CopyAt(TBlockFile& Source, std::int64_t From,
+                                              std::size_t Count, std::int64_t Offset) {
+    CheckOpen(true);
+    Source.CheckOpen(false);
+    if (!FBackground)
+        throw EInOutError(FPath, EBADF);
+    const std::lock_guard lock(*FWriteLock);
+    const std::optional<std::size_t> copied =
+        KernelCopyAt(Source.FFd, From, FFd, Offset, Count, Source.FPath, FPath);
+    if (copied && *copied > 0)
+        FBackground->Written(FBackgroundOutput, static_cast<std::int64_t>(*copied));
+    return copied;
+}
+
 void TBlockFile::SyncInBackground(TBackgroundSync& Sync) {
     CheckOpen(true);
     FBackground = &Sync;

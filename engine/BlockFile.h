@@ -64,6 +64,13 @@ public:
     // nothing, when the kernel cannot copy between these files: the caller then copies
     // through memory from where Source stands. The bytes go to the disk with the rest (Sync).
     std::optional<std::size_t> CopyFrom(TBlockFile& Source, std::size_t Count);
+    // Copies up to Count bytes of Source (open for reading) from From to Offset, inside the
+    // kernel, whatever offsets either stands at, which stay. Returns how many were copied, 0 at
+    // the end of Source (or where the kernel copies nothing, as on some FUSE file systems);
+    // nothing, having copied nothing, when the kernel cannot copy between these files. Only
+    // with a background syncer, as WriteAt; several threads may copy and write at once.
+    std::optional<std::size_t> CopyAt(TBlockFile& Source, std::int64_t From, std::size_t Count,
+                                      std::int64_t Offset);
     // Writes all Count bytes of Buffer at Offset, past the file's own buffer and whatever offset
     // the writer stands at, which stays; raises on failure. Several threads may write
     // different ranges at once, one after another; only with a background syncer

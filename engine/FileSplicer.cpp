@@ -2,6 +2,7 @@
 
 #include "BackgroundSync.h"
 #include "BlockFile.h"
+#include "CopyQueue.h"
 #include "Errors.h"
 #include "KernelCopy.h"
 #include "NameLimits.h"
@@ -21,11 +22,46 @@
 #include <atomic>
 #include <cassert>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A verified join's lane asks for its part to be copied this many bytes at a time, with this
+// many copies asked for ahead of the one it reads back: the copier then always has work while
+// the lane hashes, and a stopped lane waits for no more than one copy in hand.
+constexpr std::int64_t VerifiedCopyStep = 4 << 20;
+constexpr int CopiesAhead = 2;
+
+// The copies a lane has asked for and not yet read back, in order; the ones left when the lane
+// leaves its part (stopped or failing) are dropped, or waited for when begun, so that no copy
+// outlives the part it reads.
+class TPendingCopies {
+public:
+    explicit TPendingCopies(TCopyQueue& Queue)
+        : FQueue(Queue) {}
+    ~TPendingCopies() {
+        for (const TCopyQueue::TTicket& copy : FCopies)
+            FQueue.Cancel(copy);
+    }
+    TPendingCopies(const TPendingCopies&) = delete;
+    TPendingCopies& operator=(const TPendingCopies&) = delete;
+
+    void Add(TCopyQueue::TTicket Copy) { FCopies.push_back(std::move(Copy)); }
+    bool Empty() const { return FCopies.empty(); }
+    // Waits for the oldest copy and forgets it; the bytes it copied.
+    std::int64_t WaitOldest() {
+        const std::int64_t copied = FQueue.Wait(FCopies.front());
+        FCopies.pop_front();
+        return copied;
+    }
+
+private:
+    TCopyQueue& FQueue;
+    std::deque<TCopyQueue::TTicket> FCopies;
+};
 
 TFilesFound FindParts(const TFileNameList& PartNames) {
     TFilesFound found;
@@ -136,9 +172,10 @@ void TFileSplicer::CheckTargetIsNotInProject() const {
 }
 
 // Copies the parts, each sent to the disk by Background while the copy goes on, and returns
-// once the joined file is on the disk. With verification the parts are copied in lanes (one
-// per processor, each part read, hashed and written at its place by one lane). Without, the
-// kernel copies the parts in order, and a buffer takes over wherever the kernel cannot.
+// once the joined file is on the disk. The kernel copies the bytes wherever it can, a buffer
+// takes over wherever it cannot. Without verification the parts are copied in order; with it,
+// one thread copies them while lanes (one per processor, each a part of its own) read back what
+// it copied and hash it.
 void TFileSplicer::CopyParts(TBlockFile& Joined, const std::string& Target,
                              TBackgroundSync& Background) {
     if (Verifies())
@@ -179,6 +216,9 @@ void TFileSplicer::CopyPartsInLanes(TBlockFile& Joined, const std::string& Targe
     }
     if (offsets.back() != FFileSize)
         throw SizeMismatch(Target);
+    // One thread copies the parts into place; the lanes read back what it copied and hash it,
+    // so that what is checked is what the joined file holds.
+    TCopyQueue copies(Joined);
     // The damaged part reported is the first in order: no part after it is begun.
     std::atomic<int> firstDamaged{INT_MAX};
     RunInLanes(
@@ -187,8 +227,8 @@ void TFileSplicer::CopyPartsInLanes(TBlockFile& Joined, const std::string& Targe
             if (Part > firstDamaged.load())
                 return;
             const auto part = static_cast<std::size_t>(Part);
-            if (!CopyPartAt(part, offsets[part], offsets[part + 1] - offsets[part], Joined, Target,
-                            Progress)) {
+            if (!CopyPartAt(part, offsets[part], offsets[part + 1] - offsets[part], Joined, copies,
+                            Target, Progress)) {
                 int first = firstDamaged.load();
                 while (Part < first && !firstDamaged.compare_exchange_weak(first, Part)) {
                 }
@@ -207,25 +247,42 @@ void TFileSplicer::CopyPartsInLanes(TBlockFile& Joined, const std::string& Targe
 }
 
 bool TFileSplicer::CopyPartAt(std::size_t Part, std::int64_t Offset, std::int64_t Length,
-                              TBlockFile& Joined, const std::string& Target,
+                              TBlockFile& Joined, TCopyQueue& Copies, const std::string& Target,
                               TLaneProgress& Progress) const {
     const std::size_t size = DiskBufferSize();
     char* const buffer = Progress.Buffer(size);
     TBlockFile part = TBlockFile::OpenRead(FPartNames[Part]);
+    TPendingCopies pending(Copies); // after the part it reads: ends before it closes
+    std::int64_t asked = 0;
+    const auto askNext = [&] {
+        if (asked == Length)
+            return;
+        const std::int64_t count = std::min(VerifiedCopyStep, Length - asked);
+        pending.Add(Copies.Copy(part, asked, count, Offset + asked));
+        asked += count;
+    };
+    for (int n = 0; n < CopiesAhead; ++n)
+        askNext();
     TSha256 hash;
-    std::int64_t done = 0;
-    while (const std::size_t count = part.ReadDirect(buffer, size)) {
-        if (done + static_cast<std::int64_t>(count) > Length)
-            throw SizeMismatch(Target); // the part grew since it was measured
-        hash.Update(buffer, count);
-        Joined.WriteAt(buffer, count, Offset + done);
-        done += static_cast<std::int64_t>(count);
-        if (!Progress.Advance(static_cast<std::int64_t>(count)))
-            return true;
+    for (std::int64_t done = 0; !pending.Empty();) {
+        const std::int64_t copied = pending.WaitOldest();
+        if (copied != std::min(VerifiedCopyStep, Length - done))
+            throw SizeMismatch(Target); // the part shrank since it was measured
+        askNext();
+        for (const std::int64_t end = done + copied; done < end;) {
+            const auto count = static_cast<std::size_t>(
+                std::min<std::int64_t>(end - done, static_cast<std::int64_t>(size)));
+            if (Joined.ReadBack(buffer, count, Offset + done) != count)
+                throw SizeMismatch(Target);
+            hash.Update(buffer, count);
+            done += static_cast<std::int64_t>(count);
+            if (!Progress.Advance(static_cast<std::int64_t>(count)))
+                return true;
+        }
     }
+    if (part.Stamp().Size != Length)
+        throw SizeMismatch(Target); // the part grew since it was measured
     part.Close();
-    if (done != Length)
-        throw SizeMismatch(Target);
     // The digests are those read with the project: a part changed since is caught too.
     assert(Part < FChecksums.Digests.size());
     return hash.Final() == FChecksums.Digests[Part];

@@ -14,13 +14,14 @@
 
 class TBackgroundSync;
 class TLaneProgress;
+class TCopyQueue;
 
 // Rebuilds an original file from its project: concatenates the parts, in project order,
 // into OutputDir + FileName, checking each part against the project's checksum file when
-// there is one. Runs on the caller's thread; a verified join copies the parts in lanes
-// (PartLanes.h), the disk writes go on on a syncer's thread (BackgroundSync.h). At least every
-// 16 MiB copied and once per part it reports progress through OnProgress (on the caller's
-// thread) and looks at the run's stop token.
+// there is one. Runs on the caller's thread; a verified join copies the parts on a copier's
+// thread (CopyQueue.h) and hashes them in lanes (PartLanes.h), the disk writes go on on a syncer's
+// thread (BackgroundSync.h). At least every 16 MiB copied and once per part it reports progress
+// through OnProgress (on the caller's thread) and looks at the run's stop token.
 class TFileSplicer {
 public:
     using TProgressEvent = std::function<void(TFileSplicer& Sender)>;
@@ -102,10 +103,10 @@ public:
 private:
     void CopyParts(TBlockFile& Joined, const std::string& Target, TBackgroundSync& Background);
     void CopyPartsInLanes(TBlockFile& Joined, const std::string& Target);
-    // Copies part Part into Joined at Offset, Length bytes, hashing them; false when the part's
-    // digest differs from the checksum file's.
+    // Copies part Part through Copies into Joined at Offset, Length bytes, and hashes them as
+    // Joined holds them; false when the part's digest differs from the checksum file's.
     bool CopyPartAt(std::size_t Part, std::int64_t Offset, std::int64_t Length, TBlockFile& Joined,
-                    const std::string& Target, TLaneProgress& Progress) const;
+                    TCopyQueue& Copies, const std::string& Target, TLaneProgress& Progress) const;
     bool CopyPartInKernel(TBlockFile& Part, TBlockFile& Joined, std::int64_t& Total,
                           const std::string& Target);
     void CopyPartThroughBuffer(TBlockFile& Part, TBlockFile& Joined, char* Buffer,

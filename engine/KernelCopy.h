@@ -3,6 +3,7 @@
 // program's memory.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,3 +18,8 @@ constexpr std::size_t KernelCopyChunkSize = 16 << 20;
 // space, a file too large or a quota exceeded name OutPath, the rest InPath.
 std::optional<std::size_t> KernelCopy(int In, int Out, std::size_t Count, const std::string& InPath,
                                       const std::string& OutPath);
+// The same from InOffset of In to OutOffset of Out, whatever offsets the descriptors stand at,
+// which stay: several threads may copy through the same descriptors at once.
+std::optional<std::size_t> KernelCopyAt(int In, std::int64_t InOffset, int Out,
+                                        std::int64_t OutOffset, std::size_t Count,
+                                        const std::string& InPath, const std::string& OutPath);

@@ -325,8 +325,9 @@ std::size_t KernelCopied(const std::string& Log) {
     return copied;
 }
 
-// A plain join lets the kernel copy; a verified one reads every byte itself.
-TEST_F(CliFaultTest, OnlyAJoinWithoutVerificationCopiesInTheKernel) {
+// Every join lets the kernel copy the bytes; a verified one hashes them as the joined file holds
+// them.
+TEST_F(CliFaultTest, EveryJoinCopiesInTheKernel) {
     SliceWithoutFaults();
     const TProgramResult sums = RunProgram({"sha256sum", Part1, Part2}, Dir.Path());
     ASSERT_EQ(sums.ExitCode, 0) << sums.Output;
@@ -341,13 +342,13 @@ TEST_F(CliFaultTest, OnlyAJoinWithoutVerificationCopiesInTheKernel) {
         const TCliResult r = Run(args);
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
-        EXPECT_EQ(KernelCopied(ReadFile(Dir / "log")), verify ? 0 : Size) << verify;
+        EXPECT_EQ(KernelCopied(ReadFile(Dir / "log")), Size) << verify;
     }
 }
 
 // A part taken away while the join runs: the failure names it and says to put it back. The
 // companion runs on one processor (it inherits this thread's), so its one lane opens part 3 only
-// after part 1's first write, which the test holds until part 3 is gone.
+// after part 1's copy, which the test holds until part 3 is gone.
 TEST_F(CliFaultTest, APartTakenAwayMidJoinIsNamedWithWhatToDo) {
     WriteFile(Dir / "data.bin", Pattern(300001));
     ASSERT_EQ(Run({"slice", "data.bin", "-n", "3"}).ExitCode, 0);
@@ -358,7 +359,7 @@ TEST_F(CliFaultTest, APartTakenAwayMidJoinIsNamedWithWhatToDo) {
     ASSERT_GE(writer, 0);
     std::optional<TCliResult> r;
     {
-        const TFaults held("FSHIM_HOLD_WRITE", fifo);
+        const TFaults held("FSHIM_HOLD_COPY_RANGE", fifo);
         const TFaults logged("FSHIM_LOG", Abs("log"));
         std::optional<TCliProcess> cli;
         {
@@ -367,10 +368,10 @@ TEST_F(CliFaultTest, APartTakenAwayMidJoinIsNamedWithWhatToDo) {
         }
         EXPECT_TRUE(WaitUntil([&] {
             return fs::exists(Dir / "log") &&
-                   ReadFile(Dir / "log").find("hold write") != std::string::npos;
+                   ReadFile(Dir / "log").find("hold copy_file_range") != std::string::npos;
         }));
         fs::remove(Dir / "dataBin(part 3 of 3 ).spt");
-        ::unlink(fifo.c_str());                   // the writes from now on go through at once
+        ::unlink(fifo.c_str());                   // the copies from now on go through at once
         EXPECT_EQ(::write(writer, "xxxx", 4), 4); // and every held one is let go
         r = cli->Wait();
     }
@@ -403,26 +404,32 @@ void PrintTo(const TCopyRangeFault& Row, std::ostream* Out) {
 class CliCopyRangeTest : public CliFaultTest,
                          public ::testing::WithParamInterface<TCopyRangeFault> {};
 
-// Where the kernel cannot copy, the join goes on through memory; a real fault stops it,
-// naming the file, and keeps the old target.
+// Where the kernel cannot copy, the join goes on through memory, verified or not; a real fault
+// stops it, naming the file, and keeps the old target.
 TEST_P(CliCopyRangeTest, FallsBackOnlyWhereTheKernelCannotCopy) {
     const TCopyRangeFault& c = GetParam();
     SliceWithoutFaults();
-    WriteFile(Dir / "data.bin", "old target");
-    const std::vector<std::string> before = Dir.Entries();
-    const TFaults faults(c.Setting, std::to_string(c.Value));
-    const TCliResult r = Run({"splice", Project, "--no-verify", "--force"});
-    if (!c.Named) {
-        ASSERT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(r.Err, "");
-        EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
-    } else {
-        EXPECT_EQ(r.ExitCode, 1);
-        EXPECT_TRUE(r.Err.starts_with("Склеивание файла прервано\n" + Abs(c.Named) + ": "))
-            << r.Err;
-        EXPECT_EQ(ReadFile(Dir / "data.bin"), "old target");
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "verified" : "not verified");
+        WriteFile(Dir / "data.bin", "old target");
+        const std::vector<std::string> before = Dir.Entries();
+        const TFaults faults(c.Setting, std::to_string(c.Value));
+        std::vector<std::string> args{"splice", Project, "--force"};
+        if (!verify)
+            args.push_back("--no-verify");
+        const TCliResult r = Run(args);
+        if (!c.Named) {
+            ASSERT_EQ(r.ExitCode, 0) << r.Err;
+            EXPECT_EQ(r.Err, "");
+            EXPECT_EQ(ReadFile(Dir / "data.bin"), Pattern(Size));
+        } else {
+            EXPECT_EQ(r.ExitCode, 1);
+            EXPECT_TRUE(r.Err.starts_with("Склеивание файла прервано\n" + Abs(c.Named) + ": "))
+                << r.Err;
+            EXPECT_EQ(ReadFile(Dir / "data.bin"), "old target");
+        }
+        EXPECT_EQ(Dir.Entries(), before);
     }
-    EXPECT_EQ(Dir.Entries(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

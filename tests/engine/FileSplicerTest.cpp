@@ -40,8 +40,8 @@ void WriteChecksums(const std::string& Project) {
     WriteFile(ChecksumFileName(Project), FormatChecksumFile(project.PartNames, digests));
 }
 
-// How a join moves the bytes: through the buffer, hashed, when the project has checksums;
-// else inside the kernel, or through the buffer when kernel copying is off.
+// How a join moves the bytes: inside the kernel, or through the buffer when kernel copying is
+// off; with checksums in the project, each part is hashed as the joined file holds it.
 struct TCopyPath {
     const char* Name;
     bool Checksums;
@@ -52,6 +52,7 @@ struct TCopyPath {
 const TCopyPath CopyPaths[] = {
     {"Verified", true, true, 0},
     {"VerifiedSmallBuffer", true, true, 4096},
+    {"VerifiedThroughMemory", true, false, 4096},
     {"InKernel", false, true, 0},
     {"ThroughSmallBuffer", false, false, 4096},
 };
@@ -127,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      TRoundTripCase{"WithEmptyParts", 3, 50, 0},
                                      TRoundTripCase{"Empty", 0, 2, 0},
                                      TRoundTripCase{"BlocksAcrossParts", 50000, 7, 0},
-                                     TRoundTripCase{"TinyDiskBuffer", 50000, 7, 3}),
+                                     TRoundTripCase{"TinyDiskBuffer", 50000, 7, 3},
+                                     TRoundTripCase{"PartsOfSeveralCopies", (9 << 20) + 5, 2, 0}),
                      testing::ValuesIn(CopyPaths)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;

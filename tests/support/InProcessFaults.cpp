@@ -27,6 +27,8 @@ std::atomic<int> NoUnnamedFiles{0};
 std::mutex HoldMutex;
 std::condition_variable HoldReleased;
 std::atomic<int> Holds{0}; // changed only with HoldMutex held
+int HeldCopyGuards = 0;    // under HoldMutex, as the count below
+int HeldCopyCalls = 0;
 
 template <class TFunction> TFunction* Next(const char* Name) {
     return reinterpret_cast<TFunction*>(::dlsym(RTLD_NEXT, Name));
@@ -36,6 +38,16 @@ bool OnCloserThread() {
     char name[16] = {};
     return ::pthread_getname_np(::pthread_self(), name, sizeof name) == 0 &&
            std::strcmp(name, BackgroundCloserName) == 0;
+}
+
+void WaitWhileCopiesHeld() {
+    std::unique_lock lock(HoldMutex);
+    if (HeldCopyGuards == 0)
+        return;
+    ++HeldCopyCalls;
+    HoldReleased.notify_all();
+    HoldReleased.wait(lock, [] { return HeldCopyGuards == 0; });
+    --HeldCopyCalls;
 }
 
 void WaitWhileCloserHeld() {
@@ -57,6 +69,24 @@ TNoKernelCopy::TNoKernelCopy() {
 
 TNoKernelCopy::~TNoKernelCopy() {
     --NoKernelCopies;
+}
+
+THeldKernelCopies::THeldKernelCopies() {
+    const std::lock_guard lock(HoldMutex);
+    ++HeldCopyGuards;
+}
+
+THeldKernelCopies::~THeldKernelCopies() {
+    {
+        const std::lock_guard lock(HoldMutex);
+        --HeldCopyGuards;
+    }
+    HoldReleased.notify_all();
+}
+
+void THeldKernelCopies::WaitForHeldCall() const {
+    std::unique_lock lock(HoldMutex);
+    HoldReleased.wait(lock, [] { return HeldCopyCalls > 0; });
 }
 
 TNoUnnamedFiles::TNoUnnamedFiles() {
@@ -90,6 +120,7 @@ ssize_t copy_file_range(int In, off64_t* InOffset, int Out, off64_t* OutOffset, 
         errno = ENOSYS;
         return -1;
     }
+    WaitWhileCopiesHeld();
     return real(In, InOffset, Out, OutOffset, Count, Flags);
 }
 

@@ -14,6 +14,18 @@ public:
     ~TNoKernelCopy();
 };
 
+// Each copy_file_range waits until the guard is gone, then copies: a test holds a copier in
+// its call while it queues or cancels what comes after.
+class THeldKernelCopies {
+public:
+    THeldKernelCopies();
+    THeldKernelCopies(const THeldKernelCopies&) = delete;
+    THeldKernelCopies& operator=(const THeldKernelCopies&) = delete;
+    ~THeldKernelCopies();
+    // Waits until a call is held.
+    void WaitForHeldCall() const;
+};
+
 // An open asking for an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on a file system
 // without them: the engine falls back to named temporary files.
 class TNoUnnamedFiles {
