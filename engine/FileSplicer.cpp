@@ -9,6 +9,7 @@
 #include "OutputGuard.h"
 #include "OutputMode.h"
 #include "OwnFileNames.h"
+#include "PartCopy.h"
 #include "PartLanes.h"
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
@@ -22,46 +23,11 @@
 #include <atomic>
 #include <cassert>
 #include <climits>
-#include <deque>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// A verified join's lane asks for its part to be copied this many bytes at a time, with this
-// many copies asked for ahead of the one it reads back: the copier then always has work while
-// the lane hashes, and a stopped lane waits for no more than one copy in hand.
-constexpr std::int64_t VerifiedCopyStep = 4 << 20;
-constexpr int CopiesAhead = 2;
-
-// The copies a lane has asked for and not yet read back, in order; the ones left when the lane
-// leaves its part (stopped or failing) are dropped, or waited for when begun, so that no copy
-// outlives the part it reads.
-class TPendingCopies {
-public:
-    explicit TPendingCopies(TCopyQueue& Queue)
-        : FQueue(Queue) {}
-    ~TPendingCopies() {
-        for (const TCopyQueue::TTicket& copy : FCopies)
-            FQueue.Cancel(copy);
-    }
-    TPendingCopies(const TPendingCopies&) = delete;
-    TPendingCopies& operator=(const TPendingCopies&) = delete;
-
-    void Add(TCopyQueue::TTicket Copy) { FCopies.push_back(std::move(Copy)); }
-    bool Empty() const { return FCopies.empty(); }
-    // Waits for the oldest copy and forgets it; the bytes it copied.
-    std::int64_t WaitOldest() {
-        const std::int64_t copied = FQueue.Wait(FCopies.front());
-        FCopies.pop_front();
-        return copied;
-    }
-
-private:
-    TCopyQueue& FQueue;
-    std::deque<TCopyQueue::TTicket> FCopies;
-};
 
 TFilesFound FindParts(const TFileNameList& PartNames) {
     TFilesFound found;
@@ -249,39 +215,14 @@ void TFileSplicer::CopyPartsInLanes(TBlockFile& Joined, const std::string& Targe
 bool TFileSplicer::CopyPartAt(std::size_t Part, std::int64_t Offset, std::int64_t Length,
                               TBlockFile& Joined, TCopyQueue& Copies, const std::string& Target,
                               TLaneProgress& Progress) const {
-    const std::size_t size = DiskBufferSize();
-    char* const buffer = Progress.Buffer(size);
     TBlockFile part = TBlockFile::OpenRead(FPartNames[Part]);
-    TPendingCopies pending(Copies); // after the part it reads: ends before it closes
-    std::int64_t asked = 0;
-    const auto askNext = [&] {
-        if (asked == Length)
-            return;
-        const std::int64_t count = std::min(VerifiedCopyStep, Length - asked);
-        pending.Add(Copies.Copy(part, asked, count, Offset + asked));
-        asked += count;
-    };
-    for (int n = 0; n < CopiesAhead; ++n)
-        askNext();
     TSha256 hash;
-    for (std::int64_t done = 0; !pending.Empty();) {
-        const std::int64_t copied = pending.WaitOldest();
-        if (copied != std::min(VerifiedCopyStep, Length - done))
-            throw SizeMismatch(Target); // the part shrank since it was measured
-        askNext();
-        for (const std::int64_t end = done + copied; done < end;) {
-            const auto count = static_cast<std::size_t>(
-                std::min<std::int64_t>(end - done, static_cast<std::int64_t>(size)));
-            if (Joined.ReadBack(buffer, count, Offset + done) != count)
-                throw SizeMismatch(Target);
-            hash.Update(buffer, count);
-            done += static_cast<std::int64_t>(count);
-            if (!Progress.Advance(static_cast<std::int64_t>(count)))
-                return true;
-        }
-    }
-    if (part.Stamp().Size != Length)
-        throw SizeMismatch(Target); // the part grew since it was measured
+    const TCopiedPart copied = CopyAndHash(Copies, part, 0, Length, Joined, Offset, hash, Progress);
+    if (copied.Stopped)
+        return true;
+    // A part shorter or longer than it was when measured.
+    if (copied.Copied != Length || part.Stamp().Size != Length)
+        throw SizeMismatch(Target);
     part.Close();
     // The digests are those read with the project: a part changed since is caught too.
     assert(Part < FChecksums.Digests.size());

@@ -173,9 +173,9 @@ rm "$demo/Архив/ArchiveTar(part 5 of 5 ).spt"
 
 cd "$demo/Документы" # the file dialog opens in the current directory
 
-# Writes are held only while this FIFO stands; it is made just before the slice.
-hold="$xsession_tmp/hold-write"
-fs_start "$program" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 LD_PRELOAD="$shim" FSHIM_HOLD_WRITE="$hold"
+# The kernel's copies are held only while this FIFO stands; it is made just before the slice.
+hold="$xsession_tmp/hold-copy"
+fs_start "$program" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 LD_PRELOAD="$shim" FSHIM_HOLD_COPY_RANGE="$hold"
 fs_wait_window "$main_title"
 main=$fs_window
 wait_active is "$main"
@@ -197,20 +197,20 @@ fs_click "$slicer" "${medium_arrow[@]}"
 shoot_with_popup "$slicer" slicer-media 560
 xdotool key Escape # closes the drop-down only
 
-# The slice, its writes let through one every quarter of a second for two seconds (past the
-# progress window's warm-up, so speed and time left show), then held while the picture is
-# taken.
+# The slice, each of its three parts copied in one call: the first let through at once, the
+# second past the progress window's warm-up (so speed and time left show), the third held while
+# the picture is taken.
 mkfifo "$hold"
-exec 7<>"$hold" # open for writing, so that a held write waits only for a byte
+exec 7<>"$hold" # open for writing, so that a held copy waits only for a byte
 fs_click "$slicer" "${slice_file_button[@]}"
 wait_other_window "$main_title" "$main"
 progress=$fs_window
-for ((i = 0; i < 8; i++)); do
-    printf x >&7
-    sleep 0.25
-done
+printf x >&7
+sleep 1.8
+printf x >&7
+sleep 0.3
 shoot "$progress" progress-window
-rm -f "$hold"               # writes from now on go through at once
+rm -f "$hold"               # copies from now on go through at once
 printf '%1000s' '' >&7 # and those waiting are let go
 exec 7>&-
 fs_wait_window 'Сообщение' # the success box

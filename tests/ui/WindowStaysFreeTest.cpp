@@ -1,17 +1,19 @@
 // The window thread while a run's disk work is held: the fault library, loaded into this
-// program with LD_PRELOAD, holds the run's fdatasync, write or kernel copy until the test
-// writes a byte to a FIFO. Meanwhile the window must go on ticking, painting and taking
-// Cancel, and the run must stop as soon as its calls return (one in hand per lane and per
-// syncer thread at most: PartLanes.h, BackgroundSync.h), leaving nothing.
+// program with LD_PRELOAD, holds the run's fdatasync or kernel copy until the test writes a
+// byte to a FIFO. Meanwhile the window must go on ticking, painting and taking Cancel, and the
+// run must stop as soon as its calls return (one in hand per lane's copier and per syncer thread
+// at most: PartCopy.h, BackgroundSync.h), leaving nothing.
 
 #include "UiTestSupport.h"
 
 #include "BackgroundSync.h"
+#include "ChecksumFile.h"
 #include "FSlicerFrm.h"
 #include "FSplicerFrm.h"
 #include "OneProcessor.h"
 #include "PartLanes.h"
 #include "ProcessStateFrm.h"
+#include "Sha256.h"
 #include "Text.h"
 
 #include <QDir>
@@ -36,7 +38,7 @@
 
 namespace {
 
-// The most calls a run has in hand at once: one per lane, one per syncer thread.
+// The most calls a run has in hand at once: one per lane's copier, one per syncer thread.
 int CallsInHand() {
     return LaneCount() + TBackgroundSync::Threads;
 }
@@ -106,7 +108,8 @@ protected:
 struct THeldCase {
     const char* Name;
     const char* Setting; // the fault library's hold
-    bool Join;           // a join without checksums (the kernel copies), else a slice
+    bool Join;           // a join, else a slice
+    bool Verified;       // a join of a project with checksums
 };
 
 class WindowStaysFreeTest : public TUiTest, public ::testing::WithParamInterface<THeldCase> {
@@ -118,7 +121,7 @@ protected:
             auto form = std::make_unique<TFSplicerForm>(nullptr);
             FSplicerForm = form.get();
             form->show();
-            form->ChooseProject(WriteProject());
+            form->ChooseProject(WriteProject(GetParam().Verified));
             FForm = std::move(form);
         } else {
             auto form = std::make_unique<TFSlicerForm>(nullptr);
@@ -137,16 +140,21 @@ protected:
         TUiTest::TearDown();
     }
 
-    std::string WriteProject() {
+    std::string WriteProject(bool Checksums) {
         QDir().mkpath(ToQt(Path("p")));
         std::ofstream project(Path("p/orig.spr"), std::ios::binary);
         const std::string data = Pattern(3 << 20);
         project << "orig.bin\r\n" << data.size() << "\r\n";
+        std::vector<std::string> names, digests;
         for (int i = 0; i < 3; ++i) {
-            const std::string name = "orig" + std::to_string(i + 1) + ".spt";
-            project << name << "\r\n";
-            WriteFile("p/" + name, data.substr(i * (1 << 20), 1 << 20));
+            names.push_back("orig" + std::to_string(i + 1) + ".spt");
+            project << names.back() << "\r\n";
+            const std::string bytes = data.substr(i * (1 << 20), 1 << 20);
+            WriteFile("p/" + names.back(), bytes);
+            digests.push_back(Sha256Hex(bytes));
         }
+        if (Checksums)
+            WriteFile("p/orig.spr.sha256", FormatChecksumFile(names, digests));
         return Path("p/orig.spr");
     }
 
@@ -209,7 +217,7 @@ TEST_P(WindowStaysFreeTest, WhileTheDiskIsHeldTheWindowAnswersAndCancelStopsTheR
     EXPECT_EQ(ProcessStateForm, nullptr);
 }
 
-// While a slice's writes are held after five blocks, the progress window, centred on its
+// While a slice's copies are held after the first part's, the progress window, centred on its
 // dialog, tells the part being written, how far the run is and how many bytes of how many;
 // once the run ends it is hidden before the result box comes.
 using HeldSliceTest = TUiTest;
@@ -222,7 +230,7 @@ TEST_F(HeldSliceTest, TheProgressWindowTellsTheFileAndHowFar) {
     form.ChooseSource(WriteFile("data.bin", Pattern(3 << 20)));
     Control<QSlider>(&form, "TrackBarFParts")->setValue(3);
     form.move(40, 60); // away from the screen's centre
-    THeldCall held("FSHIM_HOLD_WRITE");
+    THeldCall held("FSHIM_HOLD_COPY_RANGE");
     ASSERT_TRUE(held.Ready()) << "run with the fault library and its hold settings";
     const TOneProcessor oneLane; // the parts written one after another
     std::vector<bool> progressShown;
@@ -237,17 +245,15 @@ TEST_F(HeldSliceTest, TheProgressWindowTellsTheFileAndHowFar) {
     QPoint progressCentre, dialogCentre;
     QTimer::singleShot(0, &watchdogs, [&] {
         const auto release = qScopeGuard([&] {
-            ::unlink(Setting("FSHIM_HOLD_WRITE").c_str());
+            ::unlink(Setting("FSHIM_HOLD_COPY_RANGE").c_str());
             held.Release(1000);
         });
-        held.Release(5); // five blocks of 256 KiB: part 2 of 3 has begun
-        ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Holds() == 6; }, 60000));
+        held.Release(1); // part 1 is copied in one call: part 2 of 3 has begun
+        ASSERT_TRUE(QTest::qWaitFor([&held] { return held.Holds() == 2; }, 60000));
         ASSERT_NE(ProcessStateForm, nullptr);
-        // Progress comes as part 1 ends (33 %) and, as the lane reports it, with part 2's block.
+        // Progress comes as part 1 ends.
         ASSERT_TRUE(QTest::qWaitFor([] {
-            const QString text = ProcessStateForm->LblProgress->text();
-            return text.startsWith(QStringLiteral("33 %")) ||
-                   text.startsWith(QStringLiteral("42 %"));
+            return ProcessStateForm->LblProgress->text().startsWith(QStringLiteral("33 %"));
         })) << ProcessStateForm->LblProgress->text().toStdString();
         fileShown = ProcessStateForm->LblFileName->text();
         progressText = ProcessStateForm->LblProgress->text();
@@ -259,9 +265,7 @@ TEST_F(HeldSliceTest, TheProgressWindowTellsTheFileAndHowFar) {
     EXPECT_EQ(fileShown, QStringLiteral("Файл: dataBin(part 2 of 3 ).spt"));
     const QString total = QStringLiteral(" МБ из ") + QLocale().toString(3.0, 'f', 2) + " МБ";
     EXPECT_TRUE(progressText.startsWith(QStringLiteral("33 % · ") +
-                                        QLocale().toString(1.0, 'f', 2) + total) ||
-                progressText.startsWith(QStringLiteral("42 % · ") +
-                                        QLocale().toString(1.25, 'f', 2) + total))
+                                        QLocale().toString(1.0, 'f', 2) + total))
         << progressText.toStdString();
     EXPECT_LE((progressCentre - dialogCentre).manhattanLength(), 2)
         << "progress window centred on its dialog: " << progressCentre.x() << ","
@@ -271,11 +275,12 @@ TEST_F(HeldSliceTest, TheProgressWindowTellsTheFileAndHowFar) {
     EXPECT_TRUE(User.Boxes[0].Text.starts_with("Разделение файла успешно завершено\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Held, WindowStaysFreeTest,
-                         ::testing::Values(THeldCase{"SliceSyncing", "FSHIM_HOLD_FDATASYNC", false},
-                                           THeldCase{"SliceWriting", "FSHIM_HOLD_WRITE", false},
-                                           THeldCase{"JoinCopyingInTheKernel",
-                                                     "FSHIM_HOLD_COPY_RANGE", true}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Held, WindowStaysFreeTest,
+    ::testing::Values(THeldCase{"SliceSyncing", "FSHIM_HOLD_FDATASYNC", false, false},
+                      THeldCase{"SliceCopying", "FSHIM_HOLD_COPY_RANGE", false, false},
+                      THeldCase{"JoinCopying", "FSHIM_HOLD_COPY_RANGE", true, false},
+                      THeldCase{"VerifiedJoinCopying", "FSHIM_HOLD_COPY_RANGE", true, true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
