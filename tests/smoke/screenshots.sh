@@ -3,7 +3,7 @@
 # manager: the main window, the slicer dialog after choosing a 3540 KB file and three parts,
 # the same dialog with the part-size drop-down of media open, the progress window of that
 # slice, held half-way by the fault library (tests/support/FaultShim.cpp, loaded with
-# LD_PRELOAD), which lets the worker's writes through one at a time as the script says, and the
+# LD_PRELOAD), which lets the kernel's copies through one at a time as the script says, and the
 # splicer dialog after a check of a spoilt project with recovery files.
 # Installs what it lacks (ImageMagick's import, the openbox window manager).
 #
