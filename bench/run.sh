@@ -37,8 +37,8 @@
 # and the peak memory of slice -r 8 at 50 parts (goal < 16 MiB). RECOVERY=0 leaves them out.
 #
 # Then, for the first SIZE: slice into 999 parts (-s) against slice -n 2, per byte (PARTS999=0
-# leaves it out); with LINEAR="1G 4G 16G" (off unless set), a slice and a join at each of those
-# sizes, in seconds per GiB; the time of fileslicer-cli --help (build/bench/fileslicer-start-time:
+# leaves it out); with LINEAR="1G 4G 16G" (off unless set), split then sync -d (the disk's own
+# pace at that size), a slice and a join at each of those sizes, in seconds per GiB; the time of fileslicer-cli --help (build/bench/fileslicer-start-time:
 # posix_spawn, median of 101 runs, beside /bin/true); the window program's main window mapped
 # and painted after its start, under Xvfb and openbox (build/bench/fileslicer-window-start,
 # median of 7 runs; skipped when Xvfb is not installed); and, when the window program's
@@ -263,7 +263,7 @@ recovery_rows() {
     }
     rm -rf "$rp"; mkdir "$rp"
     "$cli" slice "$src" -n "$rparts" -r 4 -p "$rp/data" >/dev/null
-    rm -f "$work"/rslice*.txt
+    rm -f "$work"/r*.txt # every recovery row, also those of a size before
     for ((i = 1; i <= runs; i++)); do
         if ((i % 2)); then
             rslice 0; rslice 1; rslice 4; rjoin_plain; rjoin_rebuild; rrepair; rread; rpar2 1; rpar2 4
@@ -355,10 +355,11 @@ if [ "${PARTS999:-1}" != 0 ]; then
 fi
 
 # Linearity: for every size of LINEAR (off unless set, e.g. LINEAR="1G 4G 16G"), a generated file
-# sliced into the first parts count of PARTS and joined again (verified), LINEAR_RUNS times
-# (default 1); seconds per GiB at each size and their ratio to the smallest size's. The source
-# is removed before the join and made anew for the next run, so that at most the source and its
-# parts, or the parts and the joined file, are on the disk at once.
+# split (then sync -d), sliced into the first parts count of PARTS and joined again (verified),
+# LINEAR_RUNS times (default 1); seconds per GiB at each size and their ratio to the smallest
+# size's: the split's say how much of a rise is the disk's own. The source is removed before
+# the join and made anew for the next run, so that at most the source and its parts, or the
+# parts and the joined file, are on the disk at once.
 linear=()
 if [ -n "${LINEAR:-}" ]; then
     lparts=${parts_counts%% *}
@@ -371,6 +372,13 @@ if [ -n "${LINEAR:-}" ]; then
             head -c "$size" /dev/zero | openssl enc -aes-128-ctr -nosalt -pass pass:linearity 2>/dev/null |
                 head -c "$size" >"$src"
             sum=$(sha256sum <"$src" | cut -d' ' -f1)
+            # The disk's own pace at this size: split, then sync -d, beside the slice.
+            rm -rf "$work/ls"
+            mkdir "$work/ls"
+            # shellcheck disable=SC2016
+            timed "lin_split_$size_text" bash -c 'split -n "$0" "$1" "$2/x" && sync -d "$2"/x*' \
+                "$lparts" "$src" "$work/ls"
+            drop "$work/ls"
             rm -rf "$work/l1" "$work/lj"
             mkdir "$work/l1" "$work/lj"
             timed "lin_slice_$size_text" "$cli" slice "$src" -n "$lparts" -p "$work/l1/data"
@@ -385,7 +393,7 @@ if [ -n "${LINEAR:-}" ]; then
     per_gib() { # per_gib NAME SIZE_TEXT: median seconds per GiB
         column_of "$1" 1 | median | awk -v b="$(numfmt --from=iec "$2")" '{ printf "%.3f", $1 * 1073741824 / b }'
     }
-    for op in slice join; do
+    for op in split slice join; do
         base=$(per_gib "lin_${op}_$first_size" "$first_size")
         for size_text in $LINEAR; do
             s_gib=$(per_gib "lin_${op}_$size_text" "$size_text")
