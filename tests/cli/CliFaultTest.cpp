@@ -536,4 +536,31 @@ INSTANTIATE_TEST_SUITE_P(Errors, CliNoModesTest, ::testing::Values(ENOSYS, EPERM
                                                                       : "NotSupported");
                          });
 
+class CliPartCreationTest : public CliFaultTest, public ::testing::WithParamInterface<bool> {};
+
+// A part that cannot be created once others are being copied (here: no descriptor is left for
+// it) fails the run, naming that part, and leaves no file of the run under any name, also
+// where hidden named files stand in for unnamed ones; an old project of the name stays whole.
+TEST_P(CliPartCreationTest, APartThatCannotBeCreatedMidRunLeavesTheOldProject) {
+    constexpr int Parts = 200;
+    WriteFile(Dir / "data.bin", Pattern(Parts * 1000));
+    ASSERT_EQ(Run({"slice", "data.bin"}).ExitCode, 0);
+    const std::vector<std::string> before = Dir.Entries();
+    std::optional<TFaults> faults;
+    if (GetParam())
+        faults.emplace("FSHIM_NO_TMPFILE", "1");
+    const TProgramResult r = RunProgram({"sh", "-c", "ulimit -n 48 && exec \"$@\"", "sh",
+                                         FILESLICER_CLI, "slice", "data.bin", "-s", "1000", "-f"},
+                                        Dir.Path());
+    EXPECT_EQ(r.ExitCode, 1) << r.Output;
+    EXPECT_NE(r.Output.find(" of 200 ).spt: Слишком много открытых файлов"), std::string::npos)
+        << r.Output;
+    EXPECT_EQ(Dir.Entries(), before);
+    EXPECT_EQ(ReadFile(Dir / Part1), Pattern(Parts * 1000).substr(0, Parts * 1000 / 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CliPartCreationTest, ::testing::Bool(), [](const auto& Info) {
+    return std::string(Info.param ? "NamedFallback" : "Unnamed");
+});
+
 } // namespace
