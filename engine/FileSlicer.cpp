@@ -129,7 +129,7 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
 
     TBlockFile source = TBlockFile::OpenRead(FFileName);
     const unsigned mode = NewOutputMode(FFileStamp.Mode);
-    std::vector<std::unique_ptr<TStagedFile>> parts;
+    std::deque<TStagedFile> parts;
     std::deque<TStagedFile> recovery;
     std::vector<std::string> digests;
     TBackgroundSync background; // after the outputs whose descriptors it syncs
@@ -139,8 +139,8 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
         return TRunResult::Cancelled;
     CheckSourceUnchanged(source, *copied);
     // On the disk already: the last forcing before naming is quick.
-    for (const auto& part : parts)
-        part->File().Sync();
+    for (TStagedFile& part : parts)
+        part.File().Sync();
     for (TStagedFile& file : recovery)
         file.File().Sync();
     source.Close();
@@ -150,8 +150,8 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     WriteProjectFile(project);
 
     TOutputGuard output;
-    for (const auto& part : parts)
-        output.Commit(*part);
+    for (TStagedFile& part : parts)
+        output.Commit(part);
     for (TStagedFile& file : recovery)
         output.Commit(file);
     output.Commit(checksums);
@@ -163,20 +163,15 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
 }
 
 std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
-                                                   std::vector<std::unique_ptr<TStagedFile>>& Parts,
+                                                   std::deque<TStagedFile>& Parts,
                                                    std::deque<TStagedFile>& Recovery,
                                                    std::vector<std::string>& Digests, unsigned Mode,
                                                    TBackgroundSync& Background) {
-    Parts.resize(FPartNames.size());
-    const auto stage = [&](std::size_t Part) {
-        Parts[Part] = std::make_unique<TStagedFile>(FPartNames[Part], Mode);
-        Parts[Part]->File().SyncInBackground(Background);
-        return &Parts[Part]->File();
-    };
-    std::vector<TBlockFile*> parts; // with recovery files, whose rows span every part
-    if (FRecoveryCount > 0)
-        for (std::size_t part = 0; part < FPartNames.size(); ++part)
-            parts.push_back(stage(part));
+    std::vector<TBlockFile*> parts;
+    for (const TFileName& partName : FPartNames) {
+        parts.push_back(&Parts.emplace_back(partName, Mode).File());
+        parts.back()->SyncInBackground(Background);
+    }
     std::vector<TBlockFile*> recovery;
     for (const TFileName& name : RecoveryNames()) {
         recovery.push_back(&Recovery.emplace_back(name, Mode).File());
@@ -201,7 +196,7 @@ std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
             const std::int64_t offset = FPartSize * Part;
             const std::int64_t length = std::clamp<std::int64_t>(FFileSize - offset, 0, FPartSize);
             copied[Part] =
-                CopySourcePart(Source, offset, length, *stage(Part), Digests[Part], Progress);
+                CopySourcePart(Source, offset, length, *parts[Part], Digests[Part], Progress);
         },
         onProgress, FStop);
     if (!done)

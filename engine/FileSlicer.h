@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -110,12 +109,8 @@ private:
     // and written by one lane; with staged Recovery files, other lanes code them row by row
     // from the source meanwhile (SliceRows). Every byte is sent to the disk by
     // Background. Digests gets every part's digest, then every recovery file's. Returns the
-    // bytes copied, or nothing when stopped (after the blocks in hand). Parts gets one staged
-    // file per part, each created by the lane that copies it, so that creating many small parts
-    // overlaps their copies; with recovery files, all of them before the lanes start. A part
-    // no lane reached stays empty.
-    std::optional<std::int64_t> CopyParts(TBlockFile& Source,
-                                          std::vector<std::unique_ptr<TStagedFile>>& Parts,
+    // bytes copied, or nothing when stopped (after the blocks in hand).
+    std::optional<std::int64_t> CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
                                           std::deque<TStagedFile>& Recovery,
                                           std::vector<std::string>& Digests, unsigned Mode,
                                           TBackgroundSync& Background);

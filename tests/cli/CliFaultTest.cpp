@@ -538,10 +538,10 @@ INSTANTIATE_TEST_SUITE_P(Errors, CliNoModesTest, ::testing::Values(ENOSYS, EPERM
 
 class CliPartCreationTest : public CliFaultTest, public ::testing::WithParamInterface<bool> {};
 
-// A part that cannot be created once others are being copied (here: no descriptor is left for
-// it) fails the run, naming that part, and leaves no file of the run under any name, also
-// where hidden named files stand in for unnamed ones; an old project of the name stays whole.
-TEST_P(CliPartCreationTest, APartThatCannotBeCreatedMidRunLeavesTheOldProject) {
+// A part that cannot be created after others were (here: no descriptor is left for it) fails
+// the run, naming that part, and leaves no file of the run under any name, also where hidden
+// named files stand in for unnamed ones; an old project of the name stays whole.
+TEST_P(CliPartCreationTest, APartThatCannotBeCreatedLeavesTheOldProject) {
     constexpr int Parts = 200;
     WriteFile(Dir / "data.bin", Pattern(Parts * 1000));
     ASSERT_EQ(Run({"slice", "data.bin"}).ExitCode, 0);
