@@ -21,6 +21,8 @@
 #
 # Then, for every SIZE, the recovery data on RECOVERY_PARTS parts (default 10):
 #   slice -r 1 and slice -r 4                        against   slice
+#   slice of the source and as many bytes more as    against   slice, and slice -r 1 against it
+#   slice -r 1 writes (the disk's share of -r 1)
 #   splice rebuilding one lost part (-r 4 project)   against   splice of the whole project
 #   repair of one lost part                          against   reading the other parts once
 #                                                              (warm, then with the page cache
@@ -52,7 +54,9 @@
 #   SIZES  sizes like "1G 4G" (default 1G), 256M, 1500000
 #   PARTS  parts counts like "2 3 50" (default 3)
 #   RUNS   counted runs of every pair (default 5)
-# Environment: FILESLICER_CLI (default build/app/cli/fileslicer-cli), BENCH_DIR (where the
+# Environment: LARGE_RUNS (counted runs of every pair at sizes of 4 GiB and more, where a run's
+# time depends most on which command of a pair first takes memory the machine gave back to its
+# host; default RUNS), FILESLICER_CLI (default build/app/cli/fileslicer-cli), BENCH_DIR (where the
 # files go; default a new directory under ${TMPDIR:-/tmp}). Not a test: CI never runs it.
 set -euo pipefail
 export LC_ALL=C
@@ -157,6 +161,8 @@ verified_tools() {
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# runs_for SIZE: the counted runs of every pair at SIZE bytes.
+runs_for() { if (($1 >= 4 << 30)); then echo "${LARGE_RUNS:-$runs}"; else echo "$runs"; fi; }
 column_of() { awk -v c="$2" '{ print $c }' "$work/$1.txt"; }
 # ratios A B COLUMN: per-run ratio of A's to B's figure in COLUMN.
 ratios() { paste -d' ' <(column_of "$1" "$3") <(column_of "$2" "$3") | awk '{ print ($2 > 0) ? $1 / $2 : 0 }'; }
@@ -171,6 +177,7 @@ summary=()
 cli_peak=0
 for size_text in $sizes; do
     size=$(numfmt --from=iec "$size_text")
+    size_runs=$(runs_for "$size")
     echo "creating $(numfmt --to=iec "$size") of random data"
     head -c "$size" /dev/urandom >"$src"
     for parts in $parts_counts; do
@@ -178,7 +185,7 @@ for size_text in $sizes; do
         rm -rf "$work/p"; mkdir "$work/p"
         "$cli" slice "$src" -n "$parts" -p "$work/p/data" >/dev/null # what the joins read
         mapfile -t list < <(part_files)
-        for ((i = 1; i <= runs; i++)); do
+        for ((i = 1; i <= size_runs; i++)); do
             if ((i % 2)); then
                 slice_cli; slice_split; slice_split_sync; slice_7z_sync; join_cli; join_cat
                 join_cat_sync; verified_cli; verified_tools; verify_cli; verify_tools
@@ -188,7 +195,7 @@ for size_text in $sizes; do
             fi
         done
         echo
-        echo "$(numfmt --to=iec "$size") ($size bytes), $parts parts, $runs runs, warm page cache"
+        echo "$(numfmt --to=iec "$size") ($size bytes), $parts parts, $size_runs runs, warm page cache"
         printf '%-22s %-40s %9s %9s %14s   %s\n' pair command "median s" "cpu s" "peak memory" "every run, s"
         for row in "slice slice_cli fileslicer-cli_slice_-n_$parts" "slice slice_split split_-n_$parts" \
             "slice slice_split_sync split_-n_$parts,_then_sync_-d" \
@@ -220,7 +227,7 @@ for size_text in $sizes; do
         if [ -x "$window_join" ]; then
             echo
             sync
-            if "$window_join" "$work/p/data.spr" --runs "$((2 * runs))" | tee "$work/window_join.txt"; then
+            if "$window_join" "$work/p/data.spr" --runs "$((2 * size_runs))" | tee "$work/window_join.txt"; then
                 summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "window join / cli join (goal 1.05)" \
                     "$(awk '/^median window/ { print $7 }' "$work/window_join.txt")" \
                     "$(awk '/^median cpu/ { print $8 }' "$work/window_join.txt")")")
@@ -240,6 +247,9 @@ recovery_rows() {
     local r=$work/r
     local rp=$work/rp # the project the joins and repairs use
     rslice() { rm -rf "$r$1"; mkdir "$r$1"; timed "rslice$1" "$cli" slice "$src" -n "$rparts" -r "$1" -p "$r$1/data"; drop "$r$1"; }
+    # A slice without recovery data of the source and as many bytes more as slice -r 1 adds: the
+    # disk's share of what -r 1 costs.
+    rslice_more() { rm -rf "${r}m"; mkdir "${r}m"; timed rslice_more "$cli" slice "$work/more.bin" -n "$rparts" -p "${r}m/data"; drop "${r}m"; }
     rjoin_plain() { rm -rf "$work/rj"; mkdir "$work/rj"; timed rjoin_plain "$cli" splice "$rp/data.spr" -o "$work/rj"; joined rj; }
     rjoin_rebuild() {
         mv "$rp/data(part 5 of $rparts ).spt" "$work/lost.spt"
@@ -263,23 +273,26 @@ recovery_rows() {
     }
     rm -rf "$rp"; mkdir "$rp"
     "$cli" slice "$src" -n "$rparts" -r 4 -p "$rp/data" >/dev/null
+    { cat "$src"; head -c "$(((size + rparts - 1) / rparts))" "$src"; } >"$work/more.bin"
     rm -f "$work"/r*.txt # every recovery row, also those of a size before
-    for ((i = 1; i <= runs; i++)); do
+    for ((i = 1; i <= size_runs; i++)); do
         if ((i % 2)); then
-            rslice 0; rslice 1; rslice 4; rjoin_plain; rjoin_rebuild; rrepair; rread; rpar2 1; rpar2 4
+            rslice 0; rslice 1; rslice_more; rslice 4; rjoin_plain; rjoin_rebuild; rrepair; rread; rpar2 1; rpar2 4
         else
-            rpar2 4; rpar2 1; rread; rrepair; rjoin_rebuild; rjoin_plain; rslice 4; rslice 1; rslice 0
+            rpar2 4; rpar2 1; rread; rrepair; rjoin_rebuild; rjoin_plain; rslice 4; rslice_more; rslice 1; rslice 0
         fi
     done
     echo
-    echo "$(numfmt --to=iec "$size") ($size bytes), recovery data on $rparts parts, $runs runs, warm page cache"
+    echo "$(numfmt --to=iec "$size") ($size bytes), recovery data on $rparts parts, $size_runs runs, warm page cache"
     printf '%-14s %9s %9s %14s   %s\n' command "median s" "cpu s" "peak memory" "every run, s"
-    for name in rslice0 rslice1 rslice4 rjoin_plain rjoin_rebuild rrepair rread rpar2_1 rpar2_4; do
+    drop "$work/more.bin"
+    for name in rslice0 rslice1 rslice_more rslice4 rjoin_plain rjoin_rebuild rrepair rread rpar2_1 rpar2_4; do
         printf '%-14s %9s %9s %10s KiB   %s\n' "$name" "$(column_of "$name" 1 | median)" \
             "$(column_of "$name" 3 | median)" "$(column_of "$name" 2 | sort -g | tail -1)" \
             "$(column_of "$name" 1 | tr '\n' ' ')"
     done
-    for pair in "rslice1 rslice0 slice-r1/slice_(goal_1.10)" "rslice4 rslice0 slice-r4/slice_(goal_1.25)" \
+    for pair in "rslice1 rslice0 slice-r1/slice_(goal_1.10)" "rslice_more rslice0 slice-of-as-many-bytes/slice" \
+        "rslice1 rslice_more slice-r1/slice-of-as-many-bytes" "rslice4 rslice0 slice-r4/slice_(goal_1.25)" \
         "rjoin_rebuild rjoin_plain rebuilding-join/verified-join_(goal_1.2)" "rrepair rread repair/read-rest_(goal_1.2)" \
         "rslice1 rpar2_1 slice-r1/par2-c1" "rslice4 rpar2_4 slice-r4/par2-c4"; do
         read -r a b label <<<"$pair"
@@ -304,7 +317,7 @@ recovery_rows() {
             # shellcheck disable=SC2016
             timed "rread_cold$1" bash -c 'for f in "$1"/*.spt "${@:2}"; do case $f in *"part 5 of"*) ;; *) cat "$f" ;; esac; done >/dev/null' _ "$rp" "${@:2}"
         }
-        for ((i = 1; i <= runs; i++)); do
+        for ((i = 1; i <= size_runs; i++)); do
             if ((i % 2)); then
                 rrepair_cold; rread_cold ""; rread_cold _all "$rp"/data.spr.rec*
             else
@@ -335,6 +348,7 @@ if [ "${RECOVERY:-1}" != 0 ]; then
     rparts=${RECOVERY_PARTS:-10}
     for size_text in $sizes; do
         size=$(numfmt --from=iec "$size_text")
+        size_runs=$(runs_for "$size")
         head -c "$size" /dev/urandom >"$src"
         recovery_rows
     done
