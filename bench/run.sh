@@ -81,7 +81,9 @@ install_package 7z p7zip-full
 
 work=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/fileslicer-bench-XXXXXX")}
 mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+prime=/dev/shm/fileslicer-bench-prime.$$
+[ -d /dev/shm ] || prime=$work/prime
+trap 'rm -rf "$work" "$prime"' EXIT
 src=$work/data.bin
 
 # timed NAME COMMAND...: runs the command under GNU time, appends "seconds peak_KiB cpu" to
@@ -94,6 +96,10 @@ timed() {
     awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/last.time" >>"$work/$name.txt"
 }
 
+# prime_memory: writes SIZE bytes into memory and frees them again, so that the command after
+# it starts as every other does: with memory another just freed (below). A run begins with it,
+# for its first command follows the last run's checks, which write nothing.
+prime_memory() { head -c "$size" /dev/zero >"$prime"; rm -f "$prime"; }
 # Every output is removed as soon as it is timed and checked, so that every command starts with
 # the memory the one before it wrote just freed: on a virtual machine that takes idle memory back,
 # a command that follows one whose output stays pays for fresh memory (up to 2 s of system time
@@ -186,6 +192,7 @@ for size_text in $sizes; do
         "$cli" slice "$src" -n "$parts" -p "$work/p/data" >/dev/null # what the joins read
         mapfile -t list < <(part_files)
         for ((i = 1; i <= size_runs; i++)); do
+            prime_memory
             if ((i % 2)); then
                 slice_cli; slice_split; slice_split_sync; slice_7z_sync; join_cli; join_cat
                 join_cat_sync; verified_cli; verified_tools; verify_cli; verify_tools
@@ -276,6 +283,7 @@ recovery_rows() {
     { cat "$src"; head -c "$(((size + rparts - 1) / rparts))" "$src"; } >"$work/more.bin"
     rm -f "$work"/r*.txt # every recovery row, also those of a size before
     for ((i = 1; i <= size_runs; i++)); do
+        prime_memory
         if ((i % 2)); then
             rslice 0; rslice 1; rslice_more; rslice 4; rjoin_plain; rjoin_rebuild; rrepair; rread; rpar2 1; rpar2 4
         else
