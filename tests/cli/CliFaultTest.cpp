@@ -542,6 +542,11 @@ class CliPartCreationTest : public CliFaultTest, public ::testing::WithParamInte
 // the run, naming that part, and leaves no file of the run under any name, also where hidden
 // named files stand in for unnamed ones; an old project of the name stays whole.
 TEST_P(CliPartCreationTest, APartThatCannotBeCreatedLeavesTheOldProject) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' runtime opens a pipe of its own to check an object's type: with every
+    // descriptor spent it reports the error object being made as invalid and ends the run.
+    GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
     constexpr int Parts = 200;
     WriteFile(Dir / "data.bin", Pattern(Parts * 1000));
     ASSERT_EQ(Run({"slice", "data.bin"}).ExitCode, 0);
