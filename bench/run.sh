@@ -40,8 +40,9 @@
 #
 # Then, for the first SIZE: slice into 999 parts (-s) against slice -n 2, per byte (PARTS999=0
 # leaves it out); with LINEAR="1G 4G 16G" (off unless set), split then sync -d (the disk's own
-# pace at that size), a slice and a join at each of those sizes, in seconds per GiB; the time of fileslicer-cli --help (build/bench/fileslicer-start-time:
-# posix_spawn, median of 101 runs, beside /bin/true); the window program's main window mapped
+# pace at that size), a slice and a join at each of those sizes, in seconds per GiB; the time
+# of fileslicer-cli --help (build/bench/fileslicer-start-time: posix_spawn, median of 101 runs,
+# beside /bin/true); the window program's main window mapped
 # and painted after its start, under Xvfb and openbox (build/bench/fileslicer-window-start,
 # median of 7 runs; skipped when Xvfb is not installed); and, when the window program's
 # benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with the writes

@@ -554,9 +554,9 @@ TEST_P(CliPartCreationTest, APartThatCannotBeCreatedLeavesTheOldProject) {
     std::optional<TFaults> faults;
     if (GetParam())
         faults.emplace("FSHIM_NO_TMPFILE", "1");
-    const TProgramResult r = RunProgram({"sh", "-c", "ulimit -n 48 && exec \"$@\"", "sh",
-                                         FILESLICER_CLI, "slice", "data.bin", "-s", "1000", "-f"},
-                                        Dir.Path());
+    const TProgramResult r = RunProgram(
+        {"prlimit", "--nofile=48", FILESLICER_CLI, "slice", "data.bin", "-s", "1000", "-f"},
+        Dir.Path());
     EXPECT_EQ(r.ExitCode, 1) << r.Output;
     EXPECT_NE(r.Output.find(" of 200 ).spt: Слишком много открытых файлов"), std::string::npos)
         << r.Output;
