@@ -7,15 +7,18 @@
 
 class TCopyQueue::TCopy {
 public:
-    TCopy(TBlockFile& Source, std::int64_t From, std::int64_t Length, std::int64_t Offset)
+    TCopy(TBlockFile& Source, std::int64_t From, std::int64_t Length, TBlockFile& Target,
+          std::int64_t Offset)
         : Source(Source)
         , From(From)
         , Length(Length)
+        , Target(Target)
         , Offset(Offset) {}
 
     TBlockFile& Source;
     const std::int64_t From;
     const std::int64_t Length;
+    TBlockFile& Target;
     const std::int64_t Offset;
     // Under the queue's mutex:
     bool Begun = false;
@@ -24,8 +27,7 @@ public:
     std::exception_ptr Failure;
 };
 
-TCopyQueue::TCopyQueue(TBlockFile& Target)
-    : FTarget(Target) {
+TCopyQueue::TCopyQueue() {
     FThread = std::jthread([this](std::stop_token Stop) { Run(Stop); });
 }
 
@@ -35,8 +37,8 @@ TCopyQueue::~TCopyQueue() {
 }
 
 TCopyQueue::TTicket TCopyQueue::Copy(TBlockFile& Source, std::int64_t From, std::int64_t Length,
-                                     std::int64_t Offset) {
-    auto copy = std::make_shared<TCopy>(Source, From, Length, Offset);
+                                     TBlockFile& Target, std::int64_t Offset) {
+    auto copy = std::make_shared<TCopy>(Source, From, Length, Target, Offset);
     std::lock_guard lock(FMutex);
     FQueued.push_back(copy);
     FChanged.notify_all();
@@ -96,7 +98,7 @@ std::int64_t TCopyQueue::CopyRange(const TCopy& Copy) {
             std::min<std::int64_t>(Copy.Length - done, KernelCopyChunkSize));
         if (FInKernel) {
             const std::optional<std::size_t> copied =
-                FTarget.CopyAt(Copy.Source, Copy.From + done, count, Copy.Offset + done);
+                Copy.Target.CopyAt(Copy.Source, Copy.From + done, count, Copy.Offset + done);
             if (copied && *copied > 0) {
                 done += static_cast<std::int64_t>(*copied);
                 continue;
@@ -110,7 +112,7 @@ std::int64_t TCopyQueue::CopyRange(const TCopy& Copy) {
             Copy.Source.ReadAt(FBuffer.get(), std::min(count, size), Copy.From + done);
         if (read == 0)
             break;
-        FTarget.WriteAt(FBuffer.get(), read, Copy.Offset + done);
+        Copy.Target.WriteAt(FBuffer.get(), read, Copy.Offset + done);
         done += static_cast<std::int64_t>(read);
     }
     return done;

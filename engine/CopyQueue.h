@@ -1,9 +1,9 @@
 #pragma once
-// Ranges of other files copied into one file at their places, on a thread of its own: inside
-// the kernel where it can (the bytes go from page to page once), through a buffer where it
-// cannot. A file takes one write at a time whatever the number of writers, so one thread that
-// does nothing else keeps it busy while the threads that queue the copies read back and hash
-// what is already copied.
+// Ranges of files copied into other files at their places, on a thread of its own: inside the
+// kernel where it can (the bytes go from page to page once), through a buffer where it cannot.
+// A file takes one write at a time whatever the number of writers, so one thread that does
+// nothing else keeps it busy while the threads that queue the copies read back and hash what is
+// already copied.
 
 #include "BlockFile.h"
 
@@ -20,16 +20,17 @@ public:
     class TCopy;
     using TTicket = std::shared_ptr<TCopy>;
 
-    // Copies into Target, which sends its bytes to the disk in the background (CopyAt, WriteAt).
-    explicit TCopyQueue(TBlockFile& Target);
+    TCopyQueue();
     // Stops after the copy in hand; the copies still queued are dropped.
     ~TCopyQueue();
     TCopyQueue(const TCopyQueue&) = delete;
     TCopyQueue& operator=(const TCopyQueue&) = delete;
 
-    // Queues a copy of Length bytes of Source (open for reading, and to stay so until the copy
-    // is waited for or cancelled) from From to Offset of the target. Any thread.
-    TTicket Copy(TBlockFile& Source, std::int64_t From, std::int64_t Length, std::int64_t Offset);
+    // Queues a copy of Length bytes of Source (open for reading) from From to Offset of Target,
+    // which sends its bytes to the disk in the background (CopyAt, WriteAt); both stay open
+    // until the copy is waited for or cancelled. Any thread.
+    TTicket Copy(TBlockFile& Source, std::int64_t From, std::int64_t Length, TBlockFile& Target,
+                 std::int64_t Offset);
     // Waits for Copy to end; returns the bytes it copied, fewer than asked where its source
     // ended. Raises the copy's failure (EInOutError naming the file).
     std::int64_t Wait(const TTicket& Copy);
@@ -40,7 +41,6 @@ private:
     void Run(std::stop_token Stop);
     std::int64_t CopyRange(const TCopy& Copy);
 
-    TBlockFile& FTarget;
     bool FInKernel = true;           // the copier's own: false once the kernel could not copy
     std::unique_ptr<char[]> FBuffer; // the copier's own, for copies through memory
     std::mutex FMutex;

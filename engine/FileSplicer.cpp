@@ -184,7 +184,7 @@ void TFileSplicer::CopyPartsInLanes(TBlockFile& Joined, const std::string& Targe
         throw SizeMismatch(Target);
     // One thread copies the parts into place; the lanes read back what it copied and hash it,
     // so that what is checked is what the joined file holds.
-    TCopyQueue copies(Joined);
+    TCopyQueue copies;
     // The damaged part reported is the first in order: no part after it is begun.
     std::atomic<int> firstDamaged{INT_MAX};
     RunInLanes(

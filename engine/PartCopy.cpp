@@ -53,7 +53,7 @@ TCopiedPart CopyAndHash(TCopyQueue& Copies, TBlockFile& Source, std::int64_t Fro
         if (asked == Length)
             return;
         const std::int64_t count = std::min(CopyStep, Length - asked);
-        pending.Add(Copies.Copy(Source, From + asked, count, Offset + asked));
+        pending.Add(Copies.Copy(Source, From + asked, count, Target, Offset + asked));
         asked += count;
     };
     for (int n = 0; n < CopiesAhead; ++n)
@@ -85,9 +85,9 @@ TCopiedPart CopyAndHash(TCopyQueue& Copies, TBlockFile& Source, std::int64_t Fro
 
 std::int64_t CopySourcePart(TBlockFile& Source, std::int64_t Offset, std::int64_t Length,
                             TBlockFile& Out, std::string& Digest, TLaneProgress& Progress) {
-    TCopyQueue copies(Out);
     TSha256 hash;
-    const TCopiedPart part = CopyAndHash(copies, Source, Offset, Length, Out, 0, hash, Progress);
+    const TCopiedPart part =
+        CopyAndHash(Progress.Copier(), Source, Offset, Length, Out, 0, hash, Progress);
     if (part.Stopped)
         return part.Copied;
     Digest = hash.Final();

@@ -28,7 +28,7 @@ TCopiedPart CopyAndHash(TCopyQueue& Copies, TBlockFile& Source, std::int64_t Fro
                         TLaneProgress& Progress);
 
 // Copies Length bytes of Source (open for reading) from Offset into Out (which sends its bytes to
-// the disk in the background), from Out's start, on a copier of its own; Digest gets their
+// the disk in the background), from Out's start, on the lane's copier; Digest gets their
 // SHA-256 and Out is told WritesDone once every byte is written. Tells Progress of every block;
 // when it answers false the copy ends after that block, Digest untouched. Returns the bytes
 // copied: fewer than Length where Source ends early.

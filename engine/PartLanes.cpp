@@ -136,6 +136,11 @@ public:
         }
         return FBuffer.get();
     }
+    TCopyQueue& Copier() override {
+        if (!FCopier)
+            FCopier = std::make_unique<TCopyQueue>();
+        return *FCopier;
+    }
 
     void Run(const std::function<void(int Part, TLaneProgress& Progress)>& Job) {
         for (FPart = FRun.Take(); FPart >= 0; FPart = FRun.Take()) {
@@ -154,6 +159,7 @@ private:
     int FPart = -1;
     std::unique_ptr<char[]> FBuffer;
     std::size_t FBufferSize = 0;
+    std::unique_ptr<TCopyQueue> FCopier;
 };
 
 // Stops and joins the lanes on every path out of RunInLanes.

@@ -3,6 +3,8 @@
 // taking the lowest part no lane has taken yet. A part's SHA-256 runs through it from its
 // start to its end on one thread, so the lanes are what lets every processor hash at once.
 
+#include "CopyQueue.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,6 +42,11 @@ public:
     // part (each a mapping to fault in and to unmap across every processor running the run).
     // Valid until the job returns or asks for a larger one.
     virtual char* Buffer(std::size_t Size) = 0;
+    // A copier (CopyQueue.h) of the lane's own, started on first use and kept from one part to
+    // the next, as the buffer is: a run of many parts starts a thread per lane rather than one
+    // per part, each a stack to map and to unmap across every processor running the run. Every
+    // copy a job queues on it is to be waited for or cancelled before the job returns.
+    virtual TCopyQueue& Copier() = 0;
 };
 
 // Calls Job(Part, Progress) for every Part from 0 to Count - 1, each on one of up to Lanes

@@ -48,15 +48,17 @@ TEST_P(CopyQueueTest, EveryCopyLandsAtItsPlace) {
     std::vector<std::int64_t> copied(Sources);
     {
         TTarget target(dir / "out");
-        TCopyQueue queue(target.File);
+        TCopyQueue queue;
         std::vector<std::thread> lanes;
         for (int n = 0; n < Sources; ++n)
             lanes.emplace_back([&, n] {
                 TBlockFile source = TBlockFile::OpenRead(dir / std::to_string(n));
                 const std::int64_t at = n * Size;
-                const TCopyQueue::TTicket last = queue.Copy(source, 20000, 20000, at + 20000);
-                const TCopyQueue::TTicket first = queue.Copy(source, 0, 10000, at);
-                const TCopyQueue::TTicket middle = queue.Copy(source, 10000, 10000, at + 10000);
+                const TCopyQueue::TTicket last =
+                    queue.Copy(source, 20000, 20000, target.File, at + 20000);
+                const TCopyQueue::TTicket first = queue.Copy(source, 0, 10000, target.File, at);
+                const TCopyQueue::TTicket middle =
+                    queue.Copy(source, 10000, 10000, target.File, at + 10000);
                 copied[static_cast<std::size_t>(n)] =
                     queue.Wait(first) + queue.Wait(middle) + queue.Wait(last);
             });
@@ -83,13 +85,13 @@ TEST(CopyQueue, ACancelledCopyIsNeverMadeAndOneBegunIsWaitedFor) {
     TTarget target(dir / "out");
     TBlockFile source = TBlockFile::OpenRead(dir / "in");
     {
-        TCopyQueue queue(target.File);
+        TCopyQueue queue;
         TCopyQueue::TTicket begun;
         {
             const THeldKernelCopies held;
-            begun = queue.Copy(source, 0, 10000, 0);
+            begun = queue.Copy(source, 0, 10000, target.File, 0);
             held.WaitForHeldCall();
-            const TCopyQueue::TTicket queued = queue.Copy(source, 10000, 10000, 10000);
+            const TCopyQueue::TTicket queued = queue.Copy(source, 10000, 10000, target.File, 10000);
             queue.Cancel(queued); // returns at once: the copier is still held
         }
         queue.Cancel(begun);
@@ -106,9 +108,9 @@ TEST(CopyQueue, AFailureIsRaisedByItsOwnCopy) {
     const std::string report = RunWithFileSizeLimit(50000, [&] {
         TTarget target(dir / "out");
         TBlockFile source = TBlockFile::OpenRead(dir / "in");
-        TCopyQueue queue(target.File);
-        const TCopyQueue::TTicket beyond = queue.Copy(source, 0, 10000, 45000);
-        const TCopyQueue::TTicket within = queue.Copy(source, 0, 10000, 0);
+        TCopyQueue queue;
+        const TCopyQueue::TTicket beyond = queue.Copy(source, 0, 10000, target.File, 45000);
+        const TCopyQueue::TTicket within = queue.Copy(source, 0, 10000, target.File, 0);
         EXPECT_EQ(queue.Wait(within), 10000);
         queue.Wait(beyond);
     });
