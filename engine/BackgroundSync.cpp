@@ -51,7 +51,7 @@ void TBackgroundSync::Written(int Output, std::int64_t Count) {
         TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
         output.Written += Count;
         if (output.Written - output.Started >= WritebackStep) {
-            FJobs.push_back(TJob{Output, false, output.Started, output.Written - output.Started});
+            QueueStart(Output, output.Started, output.Written - output.Started);
             output.Started = output.Written;
         }
         // One forcing of an output at a time while it is written: the next covers what came
@@ -70,7 +70,7 @@ void TBackgroundSync::Completed(int Output) {
         const std::size_t before = FJobs.size();
         TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
         if (output.Written > output.Started)
-            FJobs.push_back(TJob{Output, false, output.Started, output.Written - output.Started});
+            QueueStart(Output, output.Started, output.Written - output.Started);
         output.Started = output.Written;
         FHeldBytes += output.Written - output.SyncAsked;
         output.SyncAsked = output.Written;
@@ -89,6 +89,14 @@ void TBackgroundSync::WakeFor(std::size_t Jobs) {
         FWork.notify_one();
     else if (Jobs > 1)
         FWork.notify_all();
+}
+
+// A forcing waits for the disk; a start does not, and the disk writes it asks for are what the
+// forcings behind it wait for, so a start never waits behind a forcing for a thread.
+void TBackgroundSync::QueueStart(int Output, std::int64_t From, std::int64_t Count) {
+    const auto firstForcing =
+        std::find_if(FJobs.begin(), FJobs.end(), [](const TJob& Job) { return Job.Force; });
+    FJobs.insert(firstForcing, TJob{Output, false, From, Count});
 }
 
 void TBackgroundSync::QueueForcing(int Output) {

@@ -86,6 +86,9 @@ private:
     void AddThreadIfBehind();
     // Queues a forcing of Output covering what was written so far. FMutex held.
     void QueueForcing(int Output);
+    // Under FMutex: queues the start of the disk writes of [From, From + Count) of Output ahead
+    // of every forcing waiting, behind the other starts.
+    void QueueStart(int Output, std::int64_t From, std::int64_t Count);
     // Queues the forcings of the complete outputs held back. FMutex held.
     void ReleaseHeld();
     // Wakes as many of the threads as Jobs new jobs need. FMutex not held.
