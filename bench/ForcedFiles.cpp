@@ -5,6 +5,8 @@
 // then named (f0, f1, ...) and the directory forced. Set against the same program's run for
 // fewer files, it tells how much of a slice's rise with its parts count is the file system's.
 
+#include "FileDescriptor.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,7 +22,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -34,24 +35,6 @@ constexpr int Syncers = 8;
     std::fprintf(stderr, "fileslicer-forced-files: %s: %s\n", What.c_str(), std::strerror(errno));
     std::exit(1);
 }
-
-class TDescriptor {
-public:
-    explicit TDescriptor(int Fd)
-        : FFd(Fd) {}
-    ~TDescriptor() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TDescriptor(TDescriptor&& Other) noexcept
-        : FFd(std::exchange(Other.FFd, -1)) {}
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 // The files written and not yet forced, for the syncers.
 class TForcings {
@@ -118,7 +101,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 2654435761u >> 13);
 
-    std::vector<TDescriptor> files;
+    std::vector<TFileDescriptor> files;
     for (int i = 0; i < count; ++i) {
         files.emplace_back(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
         if (files.back().Get() < 0)
@@ -149,7 +132,7 @@ int main(int argc, char** argv) {
         if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0)
             Fail("link " + to);
     }
-    const TDescriptor directory(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TFileDescriptor directory(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.Get() < 0 || ::fsync(directory.Get()) != 0)
         Fail("fsync " + dir);
     return 0;
