@@ -129,7 +129,7 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
 
     TBlockFile source = TBlockFile::OpenRead(FFileName);
     const unsigned mode = NewOutputMode(FFileStamp.Mode);
-    std::deque<TStagedFile> parts;
+    TStagedParts parts(FPartNames.size());
     std::deque<TStagedFile> recovery;
     std::vector<std::string> digests;
     TBackgroundSync background; // after the outputs whose descriptors it syncs
@@ -139,8 +139,8 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
         return TRunResult::Cancelled;
     CheckSourceUnchanged(source, *copied);
     // On the disk already: the last forcing before naming is quick.
-    for (TStagedFile& part : parts)
-        part.File().Sync();
+    for (const std::unique_ptr<TStagedFile>& part : parts)
+        part->File().Sync();
     for (TStagedFile& file : recovery)
         file.File().Sync();
     source.Close();
@@ -150,8 +150,8 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     WriteProjectFile(project);
 
     TOutputGuard output;
-    for (TStagedFile& part : parts)
-        output.Commit(part);
+    for (const std::unique_ptr<TStagedFile>& part : parts)
+        output.Commit(*part);
     for (TStagedFile& file : recovery)
         output.Commit(file);
     output.Commit(checksums);
@@ -162,16 +162,17 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     return TRunResult::Done;
 }
 
-std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
-                                                   std::deque<TStagedFile>& Parts,
+std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source, TStagedParts& Parts,
                                                    std::deque<TStagedFile>& Recovery,
                                                    std::vector<std::string>& Digests, unsigned Mode,
                                                    TBackgroundSync& Background) {
-    std::vector<TBlockFile*> parts;
-    for (const TFileName& partName : FPartNames) {
-        parts.push_back(&Parts.emplace_back(partName, Mode).File());
-        parts.back()->SyncInBackground(Background);
-    }
+    const auto stage = [&](int Part) -> TBlockFile& {
+        const auto part = static_cast<std::size_t>(Part);
+        Parts[part] = std::make_unique<TStagedFile>(FPartNames[part], Mode);
+        TBlockFile& file = Parts[part]->File();
+        file.SyncInBackground(Background);
+        return file;
+    };
     std::vector<TBlockFile*> recovery;
     for (const TFileName& name : RecoveryNames()) {
         recovery.push_back(&Recovery.emplace_back(name, Mode).File());
@@ -183,6 +184,9 @@ std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
     };
     if (!recovery.empty()) {
         // The parts on lanes, the recovery files coded row by row on the lanes beside them.
+        std::vector<TBlockFile*> parts;
+        for (int part = 0; part < FPartsCount; ++part)
+            parts.push_back(&stage(part));
         const TRecoveryLayout layout = MakeRecoveryLayout(FPartsCount, FRecoveryCount, FFileSize);
         if (!SliceRows(Source, layout, parts, recovery, Digests, onProgress, FStop))
             return std::nullopt;
@@ -193,10 +197,13 @@ std::optional<std::int64_t> TFileSlicer::CopyParts(TBlockFile& Source,
     const bool done = RunInLanes(
         FPartsCount,
         [&](int Part, TLaneProgress& Progress) {
+            // Each part's file is created by the lane that writes it: the first copies start
+            // at once instead of after the creation of every part's file.
+            TBlockFile& target = stage(Part);
             const std::int64_t offset = FPartSize * Part;
             const std::int64_t length = std::clamp<std::int64_t>(FFileSize - offset, 0, FPartSize);
-            copied[Part] =
-                CopySourcePart(Source, offset, length, *parts[Part], Digests[Part], Progress);
+            copied[static_cast<std::size_t>(Part)] =
+                CopySourcePart(Source, offset, length, target, Digests[Part], Progress);
         },
         onProgress, FStop);
     if (!done)

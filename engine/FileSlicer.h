@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -105,12 +106,14 @@ public:
 private:
     void MakePartNames();
     TFileNameList OutputNames() const;
-    // Copies the source into staged Parts, one lane per processor, each part read, hashed
-    // and written by one lane; with staged Recovery files, other lanes code them row by row
-    // from the source meanwhile (SliceRows). Every byte is sent to the disk by
-    // Background. Digests gets every part's digest, then every recovery file's. Returns the
-    // bytes copied, or nothing when stopped (after the blocks in hand).
-    std::optional<std::int64_t> CopyParts(TBlockFile& Source, std::deque<TStagedFile>& Parts,
+    using TStagedParts = std::vector<std::unique_ptr<TStagedFile>>;
+    // Copies the source into Parts, creating each part's staged file (Parts holds a place for
+    // every part), one lane per processor, each part created, read, hashed and written by one
+    // lane; with staged Recovery files, the parts are created first and other lanes code the
+    // recovery files row by row from the source meanwhile (SliceRows). Every byte is sent to
+    // the disk by Background. Digests gets every part's digest, then every recovery file's.
+    // Returns the bytes copied, or nothing when stopped (after the blocks in hand).
+    std::optional<std::int64_t> CopyParts(TBlockFile& Source, TStagedParts& Parts,
                                           std::deque<TStagedFile>& Recovery,
                                           std::vector<std::string>& Digests, unsigned Mode,
                                           TBackgroundSync& Background);

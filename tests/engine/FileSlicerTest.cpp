@@ -4,10 +4,13 @@
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
+#include "RunAsNobody.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 #include <stop_token>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -244,6 +247,36 @@ TEST(FileSlicer, AFullDiskLeavesNothingAndNamesTheFile) {
         slicer.SliceFile();
     });
     EXPECT_EQ(report, dir / "sourceBin(part 1 of 2 ).spt: Файл слишком велик");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
+}
+
+// Out of descriptors mid-run: the slice runs in a child that may open only a few more files
+// than it has open, so that a part some way into the run cannot be created.
+TEST(FileSlicer, APartThatCannotBeCreatedMidRunIsNamedAndNothingIsLeft) {
+    TTempDir dir;
+    WriteFile(dir / "source.bin", Pattern(40 * 1000));
+    const std::string report = ReportFromChild(
+        [] {
+            int lowestFree = ::dup(0);
+            ::close(lowestFree);
+            const rlimit limit{static_cast<rlim_t>(lowestFree + 12),
+                               static_cast<rlim_t>(lowestFree + 12)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        },
+        [&] {
+            TFileSlicer slicer;
+            slicer.SetFileName(dir / "source.bin");
+            slicer.SetPartsCount(40);
+            slicer.SliceFile();
+            return std::string("no error");
+        },
+        false);
+    std::smatch part;
+    ASSERT_TRUE(std::regex_match(
+        report, part,
+        std::regex(".*/sourceBin\\(part ([0-9]+) of 40 \\)\\.spt: " + SystemErrorText(EMFILE))))
+        << report;
+    EXPECT_GT(std::stoi(part[1]), 1);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
 }
 
