@@ -253,6 +253,11 @@ TEST(FileSlicer, AFullDiskLeavesNothingAndNamesTheFile) {
 // Out of descriptors mid-run: the slice runs in a child that may open only a few more files
 // than it has open, so that a part some way into the run cannot be created.
 TEST(FileSlicer, APartThatCannotBeCreatedMidRunIsNamedAndNothingIsLeft) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' runtime opens a pipe of its own to check an object's type: with every
+    // descriptor spent it reports the error object being made as invalid and ends the run.
+    GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
     TTempDir dir;
     WriteFile(dir / "source.bin", Pattern(40 * 1000));
     const std::string report = ReportFromChild(
