@@ -16,8 +16,8 @@
 # for every SIZE and every parts count P. Runs alternate (which tool goes first flips every
 # run), the caches are flushed to disk between commands (sync), and the script reports median
 # times (elapsed, and CPU time spent by the command: user + system, less disturbed by other
-# load on the machine), the median of the per-run ratios, and the peak memory of every
-# command (GNU time).
+# load on the machine), the median of the ratios over each two runs in turn (one in each
+# order), and the peak memory of every command (GNU time).
 #
 # Then, for every SIZE, the recovery data on RECOVERY_PARTS parts (default 10):
 #   slice -r 1 and slice -r 4                        against   slice
@@ -34,8 +34,9 @@
 #   slice -r N                                       against   par2 create of the same amount of
 #                                                              recovery data (-b parts -c N:
 #                                                              N blocks of a part's size); and
-#                                                              what -r N adds to a slice, run by
-#                                                              run, against the same par2 create
+#                                                              what -r N adds to a slice, over
+#                                                              each two runs in turn, against
+#                                                              the same par2 create
 # and the peak memory of slice -r 8 at 50 parts (goal < 16 MiB). RECOVERY=0 leaves them out.
 #
 # Then, for the first SIZE: slice into 999 parts (-s) against slice -n 2, per byte, and the same
@@ -56,7 +57,7 @@
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
 #   SIZES  sizes like "1G 4G" (default 1G), 256M, 1500000
 #   PARTS  parts counts like "2 3 50" (default 3)
-#   RUNS   counted runs of every pair (default 5)
+#   RUNS   counted runs of every pair (default 6; ratios take them two by two, so even)
 # Environment: LARGE_RUNS (counted runs of every pair at sizes of 4 GiB and more, where a run's
 # time depends most on which command of a pair first takes memory the machine gave back to its
 # host; default RUNS), FILESLICER_CLI (default build/app/cli/fileslicer-cli), BENCH_DIR (where the
@@ -67,7 +68,7 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=${1:-1G}
 parts_counts=${2:-3}
-runs=${3:-5}
+runs=${3:-6}
 cli=${FILESLICER_CLI:-$root/build/app/cli/fileslicer-cli}
 
 if [ ! -x "$cli" ]; then
@@ -173,12 +174,21 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # runs_for SIZE: the counted runs of every pair at SIZE bytes.
 runs_for() { if (($1 >= 4 << 30)); then echo "${LARGE_RUNS:-$runs}"; else echo "$runs"; fi; }
 column_of() { awk -v c="$2" '{ print $c }' "$work/$1.txt"; }
-# ratios A B COLUMN: per-run ratio of A's to B's figure in COLUMN.
-ratios() { paste -d' ' <(column_of "$1" "$3") <(column_of "$2" "$3") | awk '{ print ($2 > 0) ? $1 / $2 : 0 }'; }
-# extra_ratios A B C COLUMN: per-run ratio of what A took more than B to what C took.
+# Ratios are taken over each two runs in turn, the odd and the even one, whose orders are each
+# other's reverse: on this kind of machine the first or the second command of a pair pays, and
+# a ratio run by run would follow the order (with 9 runs, 5 have one order and the median
+# falls on their side). A last odd run, without its reverse, is left out.
+# ratios A B COLUMN: ratio of A's to B's figure in COLUMN over each two runs in turn.
+ratios() {
+    paste -d' ' <(column_of "$1" "$3") <(column_of "$2" "$3") |
+        awk 'NR % 2 { a = $1; b = $2; next } { print (b + $2 > 0) ? (a + $1) / (b + $2) : 0 }'
+}
+# extra_ratios A B C COLUMN: ratio of what A took more than B to what C took, over each two
+# runs in turn.
 extra_ratios() {
     paste -d' ' <(column_of "$1" "$4") <(column_of "$2" "$4") <(column_of "$3" "$4") |
-        awk '{ print ($3 > 0) ? ($1 - $2) / $3 : 0 }'
+        awk 'NR % 2 { a = $1; b = $2; c = $3; next }
+             { print (c + $3 > 0) ? (a + $1 - b - $2) / (c + $3) : 0 }'
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(findmnt -n -o FSTYPE -T "$work") in $work"
@@ -310,8 +320,8 @@ recovery_rows() {
         summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$rparts" "${label//_/ }" \
             "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
     done
-    # What the recovery data itself costs: the slice with it less the slice without, run by run,
-    # against par2 create, which makes only the recovery data.
+    # What the recovery data itself costs: the slice with it less the slice without, over each
+    # two runs in turn, against par2 create, which makes only the recovery data.
     for n in 1 4; do
         summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$rparts" \
             "(slice-r$n - slice)/par2-c$n (goal 0.10)" \
@@ -499,7 +509,7 @@ if [ "${GAPS:-1}" != 0 ] && [ -x "$gaps_bin" ] && [ -f "$shim" ]; then
 fi
 
 echo
-echo "median ratios, pair by pair (goal given in each row; else for information)"
+echo "median ratios over each two runs in turn (goal given in each row; else for information)"
 printf '%s\n' "${summary[@]}"
 if [ ${#linear[@]} -gt 0 ]; then
     echo "linearity (goal: linear growth, the ratio near 1.00 at every size)"
