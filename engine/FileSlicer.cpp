@@ -148,7 +148,9 @@ TRunResult TFileSlicer::SliceFile(std::stop_token Stop) {
     WriteChecksumFile(checksums, digests);
     TStagedFile project(FProjectFileName, mode);
     WriteProjectFile(project);
-
+    // A stop that came while the last forcings ended still stops the run: nothing is named.
+    if (Stopped())
+        return TRunResult::Cancelled;
     TOutputGuard output;
     for (const std::unique_ptr<TStagedFile>& part : parts)
         output.Commit(*part);
