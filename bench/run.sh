@@ -57,7 +57,7 @@
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
 #   SIZES  sizes like "1G 4G" (default 1G), 256M, 1500000
 #   PARTS  parts counts like "2 3 50" (default 3)
-#   RUNS   counted runs of every pair (default 6; ratios take them two by two, so even)
+#   RUNS   counted runs of every pair (default 6; ratios take them two by two, so even, or 1)
 # Environment: LARGE_RUNS (counted runs of every pair at sizes of 4 GiB and more, where a run's
 # time depends most on which command of a pair first takes memory the machine gave back to its
 # host; default RUNS), FILESLICER_CLI (default build/app/cli/fileslicer-cli), BENCH_DIR (where the
@@ -177,18 +177,21 @@ column_of() { awk -v c="$2" '{ print $c }' "$work/$1.txt"; }
 # Ratios are taken over each two runs in turn, the odd and the even one, whose orders are each
 # other's reverse: on this kind of machine the first or the second command of a pair pays, and
 # a ratio run by run would follow the order (with 9 runs, 5 have one order and the median
-# falls on their side). A last odd run, without its reverse, is left out.
+# falls on their side). A last odd run, without its reverse, is left out, unless it is the only
+# run (RUNS=1): then its own ratio is given.
 # ratios A B COLUMN: ratio of A's to B's figure in COLUMN over each two runs in turn.
 ratios() {
     paste -d' ' <(column_of "$1" "$3") <(column_of "$2" "$3") |
-        awk 'NR % 2 { a = $1; b = $2; next } { print (b + $2 > 0) ? (a + $1) / (b + $2) : 0 }'
+        awk 'NR % 2 { a = $1; b = $2; next } { print (b + $2 > 0) ? (a + $1) / (b + $2) : 0 }
+             END { if (NR == 1) print (b > 0) ? a / b : 0 }'
 }
 # extra_ratios A B C COLUMN: ratio of what A took more than B to what C took, over each two
 # runs in turn.
 extra_ratios() {
     paste -d' ' <(column_of "$1" "$4") <(column_of "$2" "$4") <(column_of "$3" "$4") |
         awk 'NR % 2 { a = $1; b = $2; c = $3; next }
-             { print (c + $3 > 0) ? (a + $1 - b - $2) / (c + $3) : 0 }'
+             { print (c + $3 > 0) ? (a + $1 - b - $2) / (c + $3) : 0 }
+             END { if (NR == 1) print (c > 0) ? (a - b) / c : 0 }'
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(findmnt -n -o FSTYPE -T "$work") in $work"
