@@ -42,8 +42,9 @@
 # Then, for the first SIZE: slice into 999 parts (-s) against slice -n 2, per byte, and the same
 # bytes written as 999 files and as 2, each forced before it is named, with nothing read or
 # hashed (build/bench/fileslicer-forced-files): the file system's own rise (PARTS999=0 leaves
-# them out); with LINEAR="1G 4G 16G" (off unless set), split then sync -d (the disk's own
-# pace at that size), a slice and a join at each of those sizes, in seconds per GiB; the time
+# them out); with LINEAR="1G 4G 16G" (off unless set), a slice and a join at each of those
+# sizes beside split then sync -d and cat then sync -d (the disk's own pace for each at that
+# size), in seconds per GiB; the time
 # of fileslicer-cli --help (build/bench/fileslicer-start-time: posix_spawn, median of 101 runs,
 # beside /bin/true); the window program's main window mapped
 # and painted after its start, under Xvfb and openbox (build/bench/fileslicer-window-start,
@@ -51,7 +52,9 @@
 # benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with the writes
 # slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it out). For
 # every SIZE and parts count it also times the window program's join against the companion's
-# (build/bench/fileslicer-window-join, 2 x RUNS pairs on the project the joins read). Every
+# (build/bench/fileslicer-window-join, 2 x RUNS pairs on the project the joins read, or
+# WINDOW_RUNS), and, at the first parts count, the same pairing with the companion's join in
+# both places (WINDOW_CONTROL=0 leaves it out): the spread the window row is read against. Every
 # goal's row is printed side by side at the end.
 #
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
@@ -250,12 +253,25 @@ for size_text in $sizes; do
         if [ -x "$window_join" ]; then
             echo
             sync
-            if "$window_join" "$work/p/data.spr" --runs "$((2 * size_runs))" | tee "$work/window_join.txt"; then
+            window_runs=${WINDOW_RUNS:-$((2 * size_runs))}
+            if "$window_join" "$work/p/data.spr" --runs "$window_runs" | tee "$work/window_join.txt"; then
                 summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "window join / cli join (goal 1.05)" \
                     "$(awk '/^median window/ { print $7 }' "$work/window_join.txt")" \
                     "$(awk '/^median cpu/ { print $8 }' "$work/window_join.txt")")")
             else
                 summary+=("$(printf '%-6s %3s parts  %-34s failed' "$size_text" "$parts" "window join / cli join")")
+            fi
+            # The same pairing with the companion's join in both places, at the first parts
+            # count: how far from 1 the row above comes with no difference to find.
+            if [ "$parts" = "${parts_counts%% *}" ] && [ "${WINDOW_CONTROL:-1}" != 0 ]; then
+                sync
+                if "$window_join" "$work/p/data.spr" --runs "$window_runs" --cli-twice | tee "$work/window_control.txt"; then
+                    summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "cli join / cli join (no difference)" \
+                        "$(awk '/^median window/ { print $7 }' "$work/window_control.txt")" \
+                        "$(awk '/^median cpu/ { print $8 }' "$work/window_control.txt")")")
+                else
+                    summary+=("$(printf '%-6s %3s parts  %-34s failed' "$size_text" "$parts" "cli join / cli join")")
+                fi
             fi
         else
             summary+=("$(printf '%-6s %3s parts  %-34s skipped: %s not built' "$size_text" "$parts" "window join / cli join" "$window_join")")
@@ -406,8 +422,9 @@ fi
 
 # Linearity: for every size of LINEAR (off unless set, e.g. LINEAR="1G 4G 16G"), a generated file
 # split (then sync -d), sliced into the first parts count of PARTS and joined again (verified),
-# LINEAR_RUNS times (default 1); seconds per GiB at each size and their ratio to the smallest
-# size's: the split's say how much of a rise is the disk's own. The source is removed before
+# and its parts joined by cat (then sync -d), LINEAR_RUNS times (default 1); seconds per GiB at
+# each size and their ratio to the smallest size's: the split's and the cat's say how much of the
+# slice's and the join's rise is the disk's own. The source is removed before
 # the join and made anew for the next run, so that at most the source and its parts, or the
 # parts and the joined file, are on the disk at once.
 linear=()
@@ -436,6 +453,13 @@ if [ -n "${LINEAR:-}" ]; then
             timed "lin_join_$size_text" "$cli" splice "$work/l1/data.spr" -o "$work/lj"
             [ "$(sha256sum <"$work/lj/data.bin" | cut -d' ' -f1)" = "$sum" ] ||
                 { echo "run.sh: the joined $size_text file differs from the source" >&2; exit 1; }
+            rm -rf "$work/lj"
+            # The disk's own pace for the join at this size: cat of the same parts, then sync -d.
+            mkdir "$work/lj"
+            lin_parts=()
+            for ((lp = 1; lp <= lparts; lp++)); do lin_parts+=("$work/l1/data(part $lp of $lparts ).spt"); done
+            # shellcheck disable=SC2016
+            timed "lin_cat_$size_text" bash -c 'cat "${@:2}" >"$1" && sync -d "$1"' _ "$work/lj/data.bin" "${lin_parts[@]}"
             rm -rf "$work/l1" "$work/lj"
         done
     done
@@ -443,7 +467,7 @@ if [ -n "${LINEAR:-}" ]; then
     per_gib() { # per_gib NAME SIZE_TEXT: median seconds per GiB
         column_of "$1" 1 | median | awk -v b="$(numfmt --from=iec "$2")" '{ printf "%.3f", $1 * 1073741824 / b }'
     }
-    for op in split slice join; do
+    for op in split slice cat join; do
         base=$(per_gib "lin_${op}_$first_size" "$first_size")
         for size_text in $LINEAR; do
             s_gib=$(per_gib "lin_${op}_$size_text" "$size_text")
