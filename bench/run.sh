@@ -44,7 +44,7 @@
 # hashed (build/bench/fileslicer-forced-files): the file system's own rise (PARTS999=0 leaves
 # them out); with LINEAR="1G 4G 16G" (off unless set), a slice and a join at each of those
 # sizes beside split then sync -d and cat then sync -d (the disk's own pace for each at that
-# size), in seconds per GiB; the time
+# size), each reading its input from the disk, in seconds per GiB; the time
 # of fileslicer-cli --help (build/bench/fileslicer-start-time: posix_spawn, median of 101 runs,
 # beside /bin/true); the window program's main window mapped
 # and painted after its start, under Xvfb and openbox (build/bench/fileslicer-window-start,
@@ -424,9 +424,18 @@ fi
 # split (then sync -d), sliced into the first parts count of PARTS and joined again (verified),
 # and its parts joined by cat (then sync -d), LINEAR_RUNS times (default 1); seconds per GiB at
 # each size and their ratio to the smallest size's: the split's and the cat's say how much of the
-# slice's and the join's rise is the disk's own. The source is removed before
-# the join and made anew for the next run, so that at most the source and its parts, or the
-# parts and the joined file, are on the disk at once.
+# slice's and the join's rise is the disk's own. Every command reads its input from the disk,
+# not from memory: at 16 GiB the input and the output outgrow the memory of most machines, and
+# which part of the input a command found in memory would otherwise depend on what ran before it
+# and on the size. The source is removed before the join and made anew for the next run, so that
+# at most the source and its parts, or the parts and the joined file, are on the disk at once.
+# cold FILE...: puts FILE's bytes on the disk and drops them from memory, so that the next
+# command reads them from the disk.
+cold() {
+    sync
+    local file
+    for file in "$@"; do dd if="$file" iflag=nocache count=0 status=none; done
+}
 linear=()
 if [ -n "${LINEAR:-}" ]; then
     lparts=${parts_counts%% *}
@@ -442,22 +451,26 @@ if [ -n "${LINEAR:-}" ]; then
             # The disk's own pace at this size: split, then sync -d, beside the slice.
             rm -rf "$work/ls"
             mkdir "$work/ls"
+            cold "$src"
             # shellcheck disable=SC2016
             timed "lin_split_$size_text" bash -c 'split -n "$0" "$1" "$2/x" && sync -d "$2"/x*' \
                 "$lparts" "$src" "$work/ls"
             drop "$work/ls"
             rm -rf "$work/l1" "$work/lj"
             mkdir "$work/l1" "$work/lj"
+            cold "$src"
             timed "lin_slice_$size_text" "$cli" slice "$src" -n "$lparts" -p "$work/l1/data"
             rm -f "$src"
+            lin_parts=()
+            for ((lp = 1; lp <= lparts; lp++)); do lin_parts+=("$work/l1/data(part $lp of $lparts ).spt"); done
+            cold "${lin_parts[@]}"
             timed "lin_join_$size_text" "$cli" splice "$work/l1/data.spr" -o "$work/lj"
             [ "$(sha256sum <"$work/lj/data.bin" | cut -d' ' -f1)" = "$sum" ] ||
                 { echo "run.sh: the joined $size_text file differs from the source" >&2; exit 1; }
             rm -rf "$work/lj"
             # The disk's own pace for the join at this size: cat of the same parts, then sync -d.
             mkdir "$work/lj"
-            lin_parts=()
-            for ((lp = 1; lp <= lparts; lp++)); do lin_parts+=("$work/l1/data(part $lp of $lparts ).spt"); done
+            cold "${lin_parts[@]}"
             # shellcheck disable=SC2016
             timed "lin_cat_$size_text" bash -c 'cat "${@:2}" >"$1" && sync -d "$1"' _ "$work/lj/data.bin" "${lin_parts[@]}"
             rm -rf "$work/l1" "$work/lj"
