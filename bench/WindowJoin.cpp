@@ -27,32 +27,26 @@
 // unless QT_QPA_PLATFORM names another (e.g. xcb under Xvfb). Not a test: CI never runs it.
 
 #include "Application.h"
+#include "CliRun.h"
 #include "Commands.h"
 #include "ConsoleIO.h"
 #include "FileDialogs.h"
 #include "FileSplicer.h"
 #include "MainFrm.h"
 #include "MessageBox.h"
-#include "ProcessStart.h"
+#include "PairedRuns.h"
 #include "RunMessages.h"
 #include "SpliceRun.h"
 #include "Text.h"
 #include "UserHooks.h"
 #include "WindowDriver.h"
 
-#include <QIcon>
 #include <QString>
 #include <QTemporaryDir>
-#include <QtGlobal>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <clocale>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,45 +55,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using TClock = std::chrono::steady_clock;
 
-struct TOptions {
+struct TOptions : TPairOptions {
     std::string Project;
-    int Runs = 5;
-    int Warmup = 1;
-    bool CliTwice = false;
 };
-
-// Processor time of the whole process so far (user + system, every thread), in seconds.
-double CpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& Time) {
-        return double(Time.tv_sec) + double(Time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A moment of a run: the clock and the processor time spent so far.
-struct TMark {
-    TClock::time_point Time = TClock::now();
-    double Cpu = CpuSeconds();
-};
-
-// Elapsed and processor time of one join, in seconds.
-struct TTiming {
-    double Seconds = 0;
-    double CpuSeconds = 0;
-};
-
-TTiming Between(const TMark& Start, const TMark& End) {
-    return {std::chrono::duration<double>(End.Time - Start.Time).count(), End.Cpu - Start.Cpu};
-}
 
 // The answers the window program gets from its scripted dialogs, and the boxes it showed.
 struct TWindowScripts {
@@ -107,33 +72,6 @@ struct TWindowScripts {
     std::string Directory;
     std::vector<std::string> Boxes;
     TMark LastBox; // when the last box came up
-};
-
-// Sends standard output to /dev/null while alive, as the benchmark script does with the
-// companion's output.
-class TStandardOutputDropped {
-public:
-    TStandardOutputDropped() {
-        std::fflush(stdout);
-        FSaved = ::dup(STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (FSaved >= 0 && null >= 0)
-            ::dup2(null, STDOUT_FILENO);
-        if (null >= 0)
-            ::close(null);
-    }
-    ~TStandardOutputDropped() {
-        std::fflush(stdout);
-        if (FSaved >= 0) {
-            ::dup2(FSaved, STDOUT_FILENO);
-            ::close(FSaved);
-        }
-    }
-    TStandardOutputDropped(const TStandardOutputDropped&) = delete;
-    TStandardOutputDropped& operator=(const TStandardOutputDropped&) = delete;
-
-private:
-    int FSaved = -1;
 };
 
 std::string Joined(const std::vector<std::string>& Lines) {
@@ -177,16 +115,8 @@ TTiming JoinAsCli(const std::string& Project, const std::string& Dir) {
         std::find(found.begin(), found.end(), false) != found.end())
         throw std::runtime_error("the command-line join could not load " + Project);
     splicer.SetOutputDir(Dir);
-    const TStandardOutputDropped quiet;
-    ::sync();
-    const TMark start;
-    const int status =
-        RunPrepared(TRunKind::Splice, splicer, PrepareSpliceRun, &TFileSplicer::SpliceFile);
-    const TMark end;
-    if (status != ExitDone)
-        throw std::runtime_error("the command-line join ended with exit status " +
-                                 std::to_string(status));
-    return Between(start, end);
+    return TimeCliRun(TRunKind::Splice, splicer, PrepareSpliceRun, &TFileSplicer::SpliceFile,
+                      "join");
 }
 
 void CheckJoinedSize(const std::string& File, std::int64_t Size) {
@@ -199,58 +129,18 @@ void CheckJoinedSize(const std::string& File, std::int64_t Size) {
                                  " bytes, the project records " + std::to_string(Size));
 }
 
-double Ratio(double A, double B) {
-    return B > 0 ? A / B : 0;
-}
-
-// The geometric mean of each two values in turn (an odd last one left out).
-std::vector<double> TwoByTwo(const std::vector<double>& Ratios) {
-    std::vector<double> means;
-    for (std::size_t i = 0; i + 1 < Ratios.size(); i += 2)
-        means.push_back(std::sqrt(Ratios[i] * Ratios[i + 1]));
-    return means;
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    const std::size_t n = Values.size();
-    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
-// Drops the offscreen platform's warning that it cannot raise a window (twice every window
-// join); every other message goes on as before.
-QtMessageHandler PreviousMessageHandler = nullptr;
-
-void FilterQtMessages(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
-    if (Text == QLatin1String("This plugin does not support raise()"))
-        return;
-    if (PreviousMessageHandler)
-        PreviousMessageHandler(Type, Context, Text);
-}
-
-[[noreturn]] void Usage(const char* Program) {
-    std::cerr << "usage: " << Program << " PROJECT.spr [--runs N] [--warmup N] [--cli-twice]\n";
-    std::exit(2);
-}
-
 TOptions ParseOptions(int argc, char** argv) {
     TOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--runs" && hasValue)
-            options.Runs = std::atoi(argv[++i]);
-        else if (arg == "--warmup" && hasValue)
-            options.Warmup = std::atoi(argv[++i]);
-        else if (arg == "--cli-twice")
-            options.CliTwice = true;
-        else if (options.Project.empty() && !arg.starts_with("-"))
-            options.Project = arg;
-        else
-            Usage(argv[0]);
-    }
-    if (options.Project.empty() || options.Runs < 1 || options.Warmup < 0)
-        Usage(argv[0]);
+    ParseArguments(
+        argc, argv, options,
+        [&](int& I) {
+            if (!options.Project.empty() || std::string_view(argv[I]).starts_with("-"))
+                return false;
+            options.Project = argv[I];
+            return true;
+        },
+        [&] { return !options.Project.empty(); },
+        "PROJECT.spr [--runs N] [--warmup N] [--cli-twice]");
     return options;
 }
 
@@ -276,15 +166,10 @@ void JoinBoth(QWidget* Main, TWindowScripts& Scripts, const TFileSplicer& Projec
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::setlocale(LC_ALL, "");
-    KeepLargeBuffersApart(); // as both programs do
+    PrepareWindowBenchmark();
     const TOptions options = ParseOptions(argc, argv);
-    PreviousMessageHandler = qInstallMessageHandler(FilterQtMessages);
     TApplication application(argc, argv);
-    application.SetTitle(QStringLiteral("Tovrin File Slicer"));
-    application.setApplicationName(QStringLiteral("fileslicer"));
-    application.setWindowIcon(QIcon(QStringLiteral(":/images/fileslicer.png")));
+    NameApplication(application);
 
     TWindowScripts scripts;
     scripts.Project = fs::absolute(options.Project).lexically_normal().string();
@@ -323,42 +208,11 @@ int main(int argc, char** argv) {
     MainForm = &mainForm;
     mainForm.show();
 
-    std::vector<double> window, cli, ratio, windowCpu, cliCpu, cpuRatio;
-    for (int run = 0; run < options.Warmup + options.Runs; ++run) {
-        TTiming w, c;
-        try {
-            JoinBoth(&mainForm, scripts, project, FromQt(outputs.path()), run % 2 == 0,
-                     options.CliTwice, w, c);
-        } catch (const std::exception& error) {
-            std::fflush(stdout);
-            std::cerr << "fileslicer-window-join: run " << run + 1 << ": " << error.what() << "\n";
-            MainForm = nullptr;
-            return 2;
-        }
-        const bool counted = run >= options.Warmup;
-        const std::string name = counted ? "run " + std::to_string(run - options.Warmup + 1)
-                                         : "warm-up " + std::to_string(run + 1);
-        std::printf("%-10s window %.3f s  cli %.3f s  ratio %.3f   cpu %.3f s / %.3f s  %.3f\n",
-                    name.c_str(), w.Seconds, c.Seconds, Ratio(w.Seconds, c.Seconds), w.CpuSeconds,
-                    c.CpuSeconds, Ratio(w.CpuSeconds, c.CpuSeconds));
-        std::fflush(stdout);
-        if (!counted)
-            continue;
-        window.push_back(w.Seconds);
-        cli.push_back(c.Seconds);
-        ratio.push_back(Ratio(w.Seconds, c.Seconds));
-        windowCpu.push_back(w.CpuSeconds);
-        cliCpu.push_back(c.CpuSeconds);
-        cpuRatio.push_back(Ratio(w.CpuSeconds, c.CpuSeconds));
-    }
+    const int status = RunPairs("fileslicer-window-join", options.Warmup, options.Runs,
+                                [&](bool WindowFirst, TTiming& Window, TTiming& Cli) {
+                                    JoinBoth(&mainForm, scripts, project, FromQt(outputs.path()),
+                                             WindowFirst, options.CliTwice, Window, Cli);
+                                });
     MainForm = nullptr;
-    if (ratio.size() < 2) {
-        std::cerr << "fileslicer-window-join: the ratio needs at least two counted runs\n";
-        return 2;
-    }
-    std::printf("median cpu window %.3f cli %.3f ratio %.3f\n", Median(windowCpu), Median(cliCpu),
-                Median(TwoByTwo(cpuRatio)));
-    std::printf("median window %.3f cli %.3f ratio %.3f\n", Median(window), Median(cli),
-                Median(TwoByTwo(ratio)));
-    return 0;
+    return status;
 }

@@ -51,10 +51,11 @@
 # median of 7 runs; skipped when Xvfb is not installed); and, when the window program's
 # benchmarks are built, the longest repaint gap of a slice and a join of 4 GiB with the writes
 # slowed to 20 MB/s by the fault library (GAPS_SIZE, default 4G; GAPS=0 leaves it out). For
-# every SIZE and parts count it also times the window program's join against the companion's
-# (build/bench/fileslicer-window-join, 2 x RUNS pairs on the project the joins read, or
-# WINDOW_RUNS), and, at the first parts count, the same pairing with the companion's join in
-# both places (WINDOW_CONTROL=0 leaves it out): the spread the window row is read against. Every
+# every SIZE and parts count it also times the window program's join and slice against the
+# companion's (build/bench/fileslicer-window-join on the project the joins read and
+# build/bench/fileslicer-window-slice on the source, 2 x RUNS pairs each, or WINDOW_RUNS), and,
+# at the first parts count, the same pairings with the companion in both places
+# (WINDOW_CONTROL=0 leaves them out): the spread the window rows are read against. Every
 # goal's row is printed side by side at the end.
 #
 # Usage: bench/run.sh [SIZES] [PARTS] [RUNS]
@@ -175,6 +176,35 @@ verified_tools() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # runs_for SIZE: the counted runs of every pair at SIZE bytes.
+# window_pairs KIND PROGRAM INPUT [ARG]...: the window program's KIND (join or slice) against
+# the companion's, WINDOW_RUNS pairs (default 2 x the size's runs) by PROGRAM on INPUT; at the
+# first parts count also the same pairing with the companion in both places (WINDOW_CONTROL=0
+# leaves it out), how far from 1 the row comes with no difference to find. Adds the rows.
+window_pairs() {
+    local kind=$1 program=$2 input=$3
+    shift 3
+    local label="window $kind / cli $kind"
+    if [ ! -x "$program" ]; then
+        summary+=("$(printf '%-6s %3s parts  %-34s skipped: %s not built' "$size_text" "$parts" "$label" "$program")")
+        return
+    fi
+    local window_runs=${WINDOW_RUNS:-$((2 * size_runs))} control=
+    [ "$parts" = "${parts_counts%% *}" ] && [ "${WINDOW_CONTROL:-1}" != 0 ] && control=--cli-twice
+    local args
+    for args in "" $control; do
+        local out="$work/window_$kind${args:+_control}.txt" row="$label (goal 1.05)"
+        [ -n "$args" ] && row="cli $kind / cli $kind (no difference)"
+        echo
+        sync
+        # shellcheck disable=SC2086
+        if "$program" "$input" "$@" --runs "$window_runs" $args | tee "$out"; then
+            summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "$row" \
+                "$(awk '/^median window/ { print $7 }' "$out")" "$(awk '/^median cpu/ { print $8 }' "$out")")")
+        else
+            summary+=("$(printf '%-6s %3s parts  %-34s failed' "$size_text" "$parts" "$row")")
+        fi
+    done
+}
 runs_for() { if (($1 >= 4 << 30)); then echo "${LARGE_RUNS:-$runs}"; else echo "$runs"; fi; }
 column_of() { awk -v c="$2" '{ print $c }' "$work/$1.txt"; }
 # Ratios are taken over each two runs in turn, the odd and the even one, whose orders are each
@@ -248,34 +278,10 @@ for size_text in $sizes; do
                 "$(ratios "$a" "$b" 1 | median)" "$(ratios "$a" "$b" 3 | median)")")
         done
         # The window program's join (its splicer dialog, progress window up) against the same
-        # join by the command-line companion's code, in one process, on the project sliced last.
-        window_join=${FILESLICER_WINDOW_JOIN:-$root/build/bench/fileslicer-window-join}
-        if [ -x "$window_join" ]; then
-            echo
-            sync
-            window_runs=${WINDOW_RUNS:-$((2 * size_runs))}
-            if "$window_join" "$work/p/data.spr" --runs "$window_runs" | tee "$work/window_join.txt"; then
-                summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "window join / cli join (goal 1.05)" \
-                    "$(awk '/^median window/ { print $7 }' "$work/window_join.txt")" \
-                    "$(awk '/^median cpu/ { print $8 }' "$work/window_join.txt")")")
-            else
-                summary+=("$(printf '%-6s %3s parts  %-34s failed' "$size_text" "$parts" "window join / cli join")")
-            fi
-            # The same pairing with the companion's join in both places, at the first parts
-            # count: how far from 1 the row above comes with no difference to find.
-            if [ "$parts" = "${parts_counts%% *}" ] && [ "${WINDOW_CONTROL:-1}" != 0 ]; then
-                sync
-                if "$window_join" "$work/p/data.spr" --runs "$window_runs" --cli-twice | tee "$work/window_control.txt"; then
-                    summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" "$parts" "cli join / cli join (no difference)" \
-                        "$(awk '/^median window/ { print $7 }' "$work/window_control.txt")" \
-                        "$(awk '/^median cpu/ { print $8 }' "$work/window_control.txt")")")
-                else
-                    summary+=("$(printf '%-6s %3s parts  %-34s failed' "$size_text" "$parts" "cli join / cli join")")
-                fi
-            fi
-        else
-            summary+=("$(printf '%-6s %3s parts  %-34s skipped: %s not built' "$size_text" "$parts" "window join / cli join" "$window_join")")
-        fi
+        # join by the command-line companion's code, in one process, on the project sliced last;
+        # and its slice (the slicer dialog) of the source against the companion's.
+        window_pairs join "${FILESLICER_WINDOW_JOIN:-$root/build/bench/fileslicer-window-join}" "$work/p/data.spr"
+        window_pairs slice "${FILESLICER_WINDOW_SLICE:-$root/build/bench/fileslicer-window-slice}" "$src" --parts "$parts"
         peak=$(cat "$work/slice_cli.txt" "$work/join_cli.txt" "$work/verified_cli.txt" "$work/verify_cli.txt" | awk '{ print $2 }' | sort -g | tail -1)
         ((peak > cli_peak)) && cli_peak=$peak
     done
