@@ -39,10 +39,10 @@
 #                                                              the same par2 create
 # and the peak memory of slice -r 8 at 50 parts (goal < 16 MiB). RECOVERY=0 leaves them out.
 #
-# Then, for the first SIZE: slice into 999 parts (-s) against slice -n 2, per byte, and the same
-# bytes written as 999 files and as 2, each forced before it is named, with nothing read or
-# hashed (build/bench/fileslicer-forced-files): the file system's own rise (PARTS999=0 leaves
-# them out); with LINEAR="1G 4G 16G" (off unless set), a slice and a join at each of those
+# Then, for the first SIZE (or every size of PARTS999_SIZES): slice into 999 parts (-s) against
+# slice -n 2, per byte, and the same bytes written as 999 files and as 2, each forced before it is
+# named, with nothing read or hashed (build/bench/fileslicer-forced-files): the file system's own
+# rise (PARTS999=0 leaves them out); with LINEAR="1G 4G 16G" (off unless set), a slice and a join at each of those
 # sizes beside split then sync -d and cat then sync -d (the disk's own pace for each at that
 # size), each reading its input from the disk, in seconds per GiB; the time
 # of fileslicer-cli --help (build/bench/fileslicer-start-time: posix_spawn, median of 101 runs,
@@ -400,30 +400,33 @@ if [ "${RECOVERY:-1}" != 0 ]; then
     done
 fi
 
-# Many parts: 999 parts of the first size against 2, per byte (the same source, so per run).
+# Many parts: 999 parts against 2, per byte (the same source, so per run), at every size of
+# PARTS999_SIZES (default the first size): the file system's cost of a file is fixed, so its share
+# falls as the parts grow.
 if [ "${PARTS999:-1}" != 0 ]; then
-    size_text=${sizes%% *}
-    size=$(numfmt --from=iec "$size_text")
-    head -c "$size" /dev/urandom >"$src"
-    rm -f "$work"/many*.txt "$work"/forced*.txt
     many() { rm -rf "$work/m$1"; mkdir "$work/m$1"; timed "many$1" "$cli" slice "$src" "${@:2}" -p "$work/m$1/data"; drop "$work/m$1"; }
     # The same bytes in as many files written from memory, each forced before it is named: what
     # the file system alone asks for so many files.
     forced() { rm -rf "$work/f$1"; mkdir "$work/f$1"; timed "forced$1" "$forced_files" "$1" "$2" "$work/f$1"; drop "$work/f$1"; }
     forced_files=${FILESLICER_FORCED_FILES:-$root/build/bench/fileslicer-forced-files}
-    small=$(((size + 998) / 999))
-    for ((i = 1; i <= runs; i++)); do
-        if ((i % 2)); then many 999 -s "$small"; many 2 -n 2; else many 2 -n 2; many 999 -s "$small"; fi
+    for size_text in ${PARTS999_SIZES:-${sizes%% *}}; do
+        size=$(numfmt --from=iec "$size_text")
+        head -c "$size" /dev/urandom >"$src"
+        rm -f "$work"/many*.txt "$work"/forced*.txt
+        small=$(((size + 998) / 999))
+        for ((i = 1; i <= runs; i++)); do
+            if ((i % 2)); then many 999 -s "$small"; many 2 -n 2; else many 2 -n 2; many 999 -s "$small"; fi
+            if [ -x "$forced_files" ]; then
+                if ((i % 2)); then forced 999 "$small"; forced 2 "$((size / 2))"; else forced 2 "$((size / 2))"; forced 999 "$small"; fi
+            fi
+        done
+        summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" 999 "slice 999 parts / 2 parts (goal 1.10)" \
+            "$(ratios many999 many2 1 | median)" "$(ratios many999 many2 3 | median)")")
         if [ -x "$forced_files" ]; then
-            if ((i % 2)); then forced 999 "$small"; forced 2 "$((size / 2))"; else forced 2 "$((size / 2))"; forced 999 "$small"; fi
+            summary+=("$(printf '%-6s %3s parts  %-34s %.3f' "$size_text" 999 "999 forced files / 2 (the floor)" "$(ratios forced999 forced2 1 | median)")")
+            summary+=("$(printf '%-6s %3s parts  %-34s %.3f' "$size_text" 999 "slice 999 parts / 999 forced files" "$(ratios many999 forced999 1 | median)")")
         fi
     done
-    summary+=("$(printf '%-6s %3s parts  %-34s %.3f  (cpu %.3f)' "$size_text" 999 "slice 999 parts / 2 parts (goal 1.10)" \
-        "$(ratios many999 many2 1 | median)" "$(ratios many999 many2 3 | median)")")
-    if [ -x "$forced_files" ]; then
-        summary+=("$(printf '%-6s %3s parts  %-34s %.3f' "$size_text" 999 "999 forced files / 2 (the floor)" "$(ratios forced999 forced2 1 | median)")")
-        summary+=("$(printf '%-6s %3s parts  %-34s %.3f' "$size_text" 999 "slice 999 parts / 999 forced files" "$(ratios many999 forced999 1 | median)")")
-    fi
 fi
 
 # Linearity: for every size of LINEAR (off unless set, e.g. LINEAR="1G 4G 16G"), a generated file
