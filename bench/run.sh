@@ -42,10 +42,10 @@
 # Then, for the first SIZE (or every size of PARTS999_SIZES): slice into 999 parts (-s) against
 # slice -n 2, per byte, and the same bytes written as 999 files and as 2, each forced before it is
 # named, with nothing read or hashed (build/bench/fileslicer-forced-files): the file system's own
-# rise (PARTS999=0 leaves them out); with LINEAR="1G 4G 16G" (off unless set), a slice and a join at each of those
-# sizes beside split then sync -d and cat then sync -d (the disk's own pace for each at that
-# size), each reading its input from the disk, in seconds per GiB; the time
-# of fileslicer-cli --help (build/bench/fileslicer-start-time: posix_spawn, median of 101 runs,
+# rise (PARTS999=0 leaves them out); with LINEAR="1G 4G 16G" (off unless set), a slice and a
+# join at each of those sizes beside split then sync -d and cat then sync -d (the disk's own pace
+# for each at that size), each reading its input from the disk, in seconds per GiB; the time of
+# fileslicer-cli --help (build/bench/fileslicer-start-time: posix_spawn, median of 101 runs,
 # beside /bin/true); the window program's main window mapped
 # and painted after its start, under Xvfb and openbox (build/bench/fileslicer-window-start,
 # median of 7 runs; skipped when Xvfb is not installed); and, when the window program's
