@@ -39,21 +39,20 @@ void TBackgroundSync::AddThreadIfBehind() {
 
 int TBackgroundSync::Add(int Fd, std::string Path) {
     std::lock_guard lock(FMutex);
-    FOutputs.push_back(TOutput{Fd, std::move(Path)});
+    TOutput& output = FOutputs.emplace_back();
+    output.Fd = Fd;
+    output.Path = std::move(Path);
     return static_cast<int>(FOutputs.size()) - 1;
 }
 
-void TBackgroundSync::Written(int Output, std::int64_t Count) {
+void TBackgroundSync::Written(int Output, std::int64_t Offset, std::int64_t Count) {
     std::size_t added = 0;
     {
         std::lock_guard lock(FMutex);
         const std::size_t before = FJobs.size();
         TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
         output.Written += Count;
-        if (output.Written - output.Started >= WritebackStep) {
-            QueueStart(Output, output.Started, output.Written - output.Started);
-            output.Started = output.Written;
-        }
+        AddToRuns(Output, Offset, Count);
         // One forcing of an output at a time while it is written: the next covers what came
         // meanwhile, where forcings queued behind one another only waited on each other.
         if (output.Written - output.SyncAsked >= SyncStep && output.Forcings == 0)
@@ -69,9 +68,7 @@ void TBackgroundSync::Completed(int Output) {
         std::lock_guard lock(FMutex);
         const std::size_t before = FJobs.size();
         TOutput& output = FOutputs[static_cast<std::size_t>(Output)];
-        if (output.Written > output.Started)
-            QueueStart(Output, output.Started, output.Written - output.Started);
-        output.Started = output.Written;
+        StartRuns(Output);
         FHeldBytes += output.Written - output.SyncAsked;
         output.SyncAsked = output.Written;
         FHeld.push_back(Output);
@@ -89,6 +86,35 @@ void TBackgroundSync::WakeFor(std::size_t Jobs) {
         FWork.notify_one();
     else if (Jobs > 1)
         FWork.notify_all();
+}
+
+void TBackgroundSync::AddToRuns(int Output, std::int64_t Offset, std::int64_t Count) {
+    std::vector<TRun>& runs = FOutputs[static_cast<std::size_t>(Output)].Unstarted;
+    auto run =
+        std::find_if(runs.begin(), runs.end(), [&](const TRun& Run) { return Run.End == Offset; });
+    if (run == runs.end()) {
+        // A writer that moved on leaves its run empty; an output written at more places than
+        // it keeps runs for has its oldest run started early.
+        std::erase_if(runs, [](const TRun& Run) { return Run.From == Run.End; });
+        if (runs.size() >= MostRuns) {
+            QueueStart(Output, runs.front().From, runs.front().End - runs.front().From);
+            runs.erase(runs.begin());
+        }
+        run = runs.insert(runs.end(), TRun{Offset, Offset});
+    }
+    run->End += Count;
+    if (run->End - run->From >= WritebackStep) {
+        QueueStart(Output, run->From, run->End - run->From);
+        run->From = run->End; // kept, for the writer's next bytes to extend
+    }
+}
+
+void TBackgroundSync::StartRuns(int Output) {
+    std::vector<TRun>& runs = FOutputs[static_cast<std::size_t>(Output)].Unstarted;
+    for (const TRun& run : runs)
+        if (run.End > run.From)
+            QueueStart(Output, run.From, run.End - run.From);
+    runs.clear();
 }
 
 // A forcing waits for the disk; a start does not, and the disk writes it asks for are what the
@@ -120,7 +146,7 @@ bool TBackgroundSync::Wait(std::stop_token Stop) {
     ReleaseHeld();
     for (std::size_t i = 0; i < FOutputs.size(); ++i)
         if (FOutputs[i].SyncAsked < FOutputs[i].Written) {
-            FOutputs[i].Started = FOutputs[i].Written;
+            FOutputs[i].Unstarted.clear(); // the forcing writes them
             QueueForcing(static_cast<int>(i));
         }
     FWork.notify_all();

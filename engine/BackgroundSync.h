@@ -2,10 +2,10 @@
 // Sending a run's outputs to the disk on a thread of its own, so that the threads that copy
 // never wait for the disk.
 //
-// The copying threads tell the syncer how many bytes they wrote to each output; the syncer's
-// threads start the disk writes of every few megabytes at once and force each output to the
-// disk (fdatasync) every SyncStep bytes, one forcing of an output at a time while it is written,
-// and once it is complete. Several threads force several outputs at once, so that the file
+// The copying threads tell the syncer which bytes they wrote to each output; the syncer's
+// threads start the disk writes of every few megabytes written at one place and force each output
+// to the disk (fdatasync) every SyncStep bytes, one forcing of an output at a time while it is
+// written, and once it is complete. Several threads force several outputs at once, so that the file
 // system can commit them together: the disk writes of a complete output start at once, but its
 // forcing waits until complete outputs holding HeldSyncStep bytes, or MostThreads of them, are
 // waiting (or until Wait), and then all of theirs are asked for at once, on up to MostThreads
@@ -49,8 +49,10 @@ public:
     // Watches the file open as Fd (named Path in errors), which must stay open while the
     // syncer lives; returns its number for Written and Completed. Any thread.
     int Add(int Fd, std::string Path);
-    // Count more bytes were written to output Output. Any thread; never waits for the disk.
-    void Written(int Output, std::int64_t Count);
+    // Count more bytes were written to output Output at Offset. Any thread; never waits for
+    // the disk. The disk writes asked for are of the bytes written: where several writers fill
+    // an output at places of their own, each place's run of bytes is started as it grows.
+    void Written(int Output, std::int64_t Offset, std::int64_t Count);
     // Output is complete: its disk writes start at once, its forcing follows with other complete
     // outputs' (or at Wait). Any thread; never waits.
     void Completed(int Output);
@@ -66,14 +68,21 @@ public:
     bool OnDisk(int Output) const;
 
 private:
+    // Bytes [From, End) of an output, written and their disk writes not yet asked for.
+    struct TRun {
+        std::int64_t From = 0;
+        std::int64_t End = 0;
+    };
+    // The most runs an output keeps apart: one per writer filling it at a place of its own.
+    static constexpr std::size_t MostRuns = 16;
     struct TOutput {
         int Fd = -1;
         std::string Path;
-        std::int64_t Written = 0;   // bytes the writers reported
-        std::int64_t Started = 0;   // bytes whose disk writes were asked for
-        std::int64_t SyncAsked = 0; // bytes a queued or done fdatasync covers
-        std::int64_t Synced = 0;    // bytes a successful fdatasync covers
-        int Forcings = 0;           // fdatasync jobs queued or running
+        std::vector<TRun> Unstarted; // the bytes written whose disk writes wait to be asked for
+        std::int64_t Written = 0;    // bytes the writers reported
+        std::int64_t SyncAsked = 0;  // bytes a queued or done fdatasync covers
+        std::int64_t Synced = 0;     // bytes a successful fdatasync covers
+        int Forcings = 0;            // fdatasync jobs queued or running
     };
     struct TJob {
         int Output = 0;
@@ -84,6 +93,11 @@ private:
 
     // Starts one more thread when more jobs wait than threads are free. FMutex held.
     void AddThreadIfBehind();
+    // Adds [Offset, Offset + Count) to Output's unstarted runs, starting a run's disk writes
+    // once it holds WritebackStep bytes. FMutex held.
+    void AddToRuns(int Output, std::int64_t Offset, std::int64_t Count);
+    // Starts the disk writes of every unstarted run of Output. FMutex held.
+    void StartRuns(int Output);
     // Queues a forcing of Output covering what was written so far. FMutex held.
     void QueueForcing(int Output);
     // Under FMutex: queues the start of the disk writes of [From, From + Count) of Output ahead

@@ -214,9 +214,10 @@ std::optional<std::size_t> TBlockFile::CopyFrom(TBlockFile& Source, std::size_t 
 }
 
 void TBlockFile::Appended(std::size_t Count) {
+    const std::int64_t offset = FWritten;
     FWritten += static_cast<std::int64_t>(Count);
     if (FBackground)
-        FBackground->Written(FBackgroundOutput, static_cast<std::int64_t>(Count));
+        FBackground->Written(FBackgroundOutput, offset, static_cast<std::int64_t>(Count));
     else
         StartWriteback();
 }
@@ -238,7 +239,7 @@ void TBlockFile::WriteAt(const char* Buffer, std::size_t Count, std::int64_t Off
             throw EInOutError(FPath, n < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(n);
     }
-    FBackground->Written(FBackgroundOutput, static_cast<std::int64_t>(Count));
+    FBackground->Written(FBackgroundOutput, Offset, static_cast<std::int64_t>(Count));
 }
 
 std::optional<std::size_t> TBlockFile::CopyAt(TBlockFile& Source, std::int64_t From,
@@ -251,7 +252,7 @@ std::optional<std::size_t> TBlockFile::CopyAt(TBlockFile& Source, std::int64_t F
     const std::optional<std::size_t> copied =
         KernelCopyAt(Source.FFd, From, FFd, Offset, Count, Source.FPath, FPath);
     if (copied && *copied > 0)
-        FBackground->Written(FBackgroundOutput, static_cast<std::int64_t>(*copied));
+        FBackground->Written(FBackgroundOutput, Offset, static_cast<std::int64_t>(*copied));
     return copied;
 }
 

@@ -1,7 +1,7 @@
 // The guards of InProcessFaults.h work by interposition: linked into a test binary (it is,
-// once a test uses a guard), this file defines copy_file_range, open and close in the program
-// itself, and a definition in the program comes before the C library's for every call the
-// process makes. While no guard of its kind lives, each forwards to the next definition in
+// once a test uses a guard), this file defines copy_file_range, sync_file_range, open and close
+// in the program itself, and a definition in the program comes before the C library's for every
+// call the process makes. While no guard of its kind lives, each forwards to the next definition in
 // the lookup order (dlsym with RTLD_NEXT): the C library's, or the interceptor a sanitizer
 // puts in front of it, which then sees the call as it would without this file.
 #include "InProcessFaults.h"
@@ -29,6 +29,10 @@ std::condition_variable HoldReleased;
 std::atomic<int> Holds{0}; // changed only with HoldMutex held
 int HeldCopyGuards = 0;    // under HoldMutex, as the count below
 int HeldCopyCalls = 0;
+
+std::mutex StartsMutex;
+bool RecordingStarts = false; // under StartsMutex, as the starts below
+std::vector<TRecordedWritebackStarts::TStart> RecordedStarts;
 
 template <class TFunction> TFunction* Next(const char* Name) {
     return reinterpret_cast<TFunction*>(::dlsym(RTLD_NEXT, Name));
@@ -110,7 +114,34 @@ THeldBackgroundCloses::~THeldBackgroundCloses() {
     HoldReleased.notify_all();
 }
 
+TRecordedWritebackStarts::TRecordedWritebackStarts() {
+    const std::lock_guard lock(StartsMutex);
+    RecordingStarts = true;
+    RecordedStarts.clear();
+}
+
+TRecordedWritebackStarts::~TRecordedWritebackStarts() {
+    const std::lock_guard lock(StartsMutex);
+    RecordingStarts = false;
+    RecordedStarts.clear();
+}
+
+std::vector<TRecordedWritebackStarts::TStart> TRecordedWritebackStarts::Starts() const {
+    const std::lock_guard lock(StartsMutex);
+    return RecordedStarts;
+}
+
 extern "C" {
+
+int sync_file_range(int Fd, off64_t Offset, off64_t Count, unsigned Flags) {
+    static auto* const real = Next<int(int, off64_t, off64_t, unsigned)>("sync_file_range");
+    if (Flags == SYNC_FILE_RANGE_WRITE) {
+        const std::lock_guard lock(StartsMutex);
+        if (RecordingStarts)
+            RecordedStarts.push_back({Fd, Offset, Count});
+    }
+    return real(Fd, Offset, Count, Flags);
+}
 
 ssize_t copy_file_range(int In, off64_t* InOffset, int Out, off64_t* OutOffset, size_t Count,
                         unsigned Flags) {

@@ -1,8 +1,12 @@
 #pragma once
-// Faults and holds on the system calls of the test process itself, for tests that run the
-// engine in process (the fault library, FaultShim.cpp, does the same for programs a test
+// Faults, holds and records of the system calls of the test process itself, for tests that run
+// the engine in process (the fault library, FaultShim.cpp, does the same for programs a test
 // starts). Each lasts while its guard lives, in every thread of the process; guards of one
-// kind may nest.
+// kind may nest, save the recorder's.
+
+#include <compare>
+#include <cstdint>
+#include <vector>
 
 // copy_file_range fails with ENOSYS, copying nothing, as where the kernel cannot copy
 // between the two files: the engine copies through memory instead.
@@ -45,4 +49,24 @@ public:
     THeldBackgroundCloses(const THeldBackgroundCloses&) = delete;
     THeldBackgroundCloses& operator=(const THeldBackgroundCloses&) = delete;
     ~THeldBackgroundCloses();
+};
+
+// Records every start of disk writes the process asks for while the guard lives: each
+// sync_file_range that only starts writes (SYNC_FILE_RANGE_WRITE), from any thread, with its
+// descriptor and range. One guard at a time.
+class TRecordedWritebackStarts {
+public:
+    struct TStart {
+        int Fd = -1;
+        std::int64_t Offset = 0;
+        std::int64_t Count = 0;
+        auto operator<=>(const TStart&) const = default;
+    };
+
+    TRecordedWritebackStarts();
+    TRecordedWritebackStarts(const TRecordedWritebackStarts&) = delete;
+    TRecordedWritebackStarts& operator=(const TRecordedWritebackStarts&) = delete;
+    ~TRecordedWritebackStarts();
+    // The starts recorded so far, in the order they were made.
+    std::vector<TStart> Starts() const;
 };
