@@ -13,6 +13,7 @@ packages=(
     fonts-liberation2 desktop-file-utils ccache
     appstream shared-mime-info libxml2-utils man-db bash-completion
     dpkg-dev fakeroot file lintian
+    gdb
 )
 
 missing=()

@@ -20,5 +20,9 @@ export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_o
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0
 cd "$root/build-asan"
+# A test that hangs shows every thread's stack before its time limit kills it.
+"$root/scripts/hang-stacks.sh" "$root/build-asan" 270 &
+watchdog=$!
+trap 'kill "$watchdog" 2>/dev/null' EXIT
 [ $# -eq 0 ] && set -- -E '^desktop_(install|deb_package)$'
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -19,6 +19,10 @@ cmake --build "$root/build-tsan" --parallel "$(nproc)" \
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/sanitizer/tsan.supp"
 cd "$root/build-tsan"
+# A test that hangs shows every thread's stack before its time limit kills it.
+"$root/scripts/hang-stacks.sh" "$root/build-tsan" 270 &
+watchdog=$!
+trap 'kill "$watchdog" 2>/dev/null' EXIT
 if [ $# -eq 0 ]; then
     set -- -R 'BackgroundClose|BackgroundSync|PartLanes|HashLanes|ProjectCheck|RecoverySlice|RecoveryRoundTrip|RecoveryStop|SliceStop|FailedSplice|FileSlicer|FileSplicer|SliceFile|ProcessStateForm|FSlicerForm|FSplicer|RunWindows|DelProjectForm|ToolkitTest\.Work|ui_window_stays'
 fi
