@@ -171,6 +171,11 @@ std::size_t TBlockFile::ReadAt(void* Buffer, std::size_t Count, std::int64_t Off
     return ::ReadAt(FFd, Buffer, Count, Offset, FPath);
 }
 
+void TBlockFile::WillRead(std::int64_t Offset, std::int64_t Count) {
+    CheckOpen(false);
+    ::posix_fadvise(FFd, Offset, Count, POSIX_FADV_WILLNEED);
+}
+
 std::size_t TBlockFile::ReadBack(void* Buffer, std::size_t Count, std::int64_t Offset) {
     CheckOpen(true);
     return ::ReadAt(FFd, Buffer, Count, Offset, FPath);

@@ -54,6 +54,10 @@ public:
     // Reads up to Count bytes at Offset of a file open for reading into Buffer, whatever the
     // offset Read and ReadDirect stand at, which stays; fewer only at the end of the file.
     std::size_t ReadAt(void* Buffer, std::size_t Count, std::int64_t Offset);
+    // Asks the system to start reading Count bytes at Offset of a file open for reading into
+    // the page cache, and returns at once: a read or a copy of them later finds them there.
+    // Advice only; any thread.
+    void WillRead(std::int64_t Offset, std::int64_t Count);
     // Reads up to Count bytes at Offset of what a writer wrote past its own buffer (WriteAt,
     // WriteDirect) straight into Buffer, any thread; fewer only at the end of the file. The
     // descriptor must be open for reading too, as a staged file's and Create's are.

@@ -53,6 +53,9 @@ TCopiedPart CopyAndHash(TCopyQueue& Copies, TBlockFile& Source, std::int64_t Fro
         if (asked == Length)
             return;
         const std::int64_t count = std::min(CopyStep, Length - asked);
+        // A copier may serve every lane: the source's bytes are read while the copies queued
+        // before this one run, not once it comes up.
+        Source.WillRead(From + asked, count);
         pending.Add(Copies.Copy(Source, From + asked, count, Target, Offset + asked));
         asked += count;
     };
