@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,6 +52,14 @@ TStandardOutputDropped::~TStandardOutputDropped() {
         ::dup2(FSaved, STDOUT_FILENO);
         ::close(FSaved);
     }
+}
+
+TThreadsNamed::TThreadsNamed(const char* Name) {
+    ::pthread_setname_np(::pthread_self(), Name);
+}
+
+TThreadsNamed::~TThreadsNamed() {
+    ::pthread_setname_np(::pthread_self(), "untimed");
 }
 
 namespace {

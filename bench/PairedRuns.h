@@ -35,6 +35,17 @@ private:
     int FSaved = -1;
 };
 
+// Names the calling thread Name while alive, and "untimed" afterwards. Threads take the name of
+// the thread that starts them, so every thread a run starts carries its side's name, and a
+// profile sorted by thread name (perf report --sort comm) splits the two sides' processor time.
+class TThreadsNamed {
+public:
+    explicit TThreadsNamed(const char* Name);
+    ~TThreadsNamed();
+    TThreadsNamed(const TThreadsNamed&) = delete;
+    TThreadsNamed& operator=(const TThreadsNamed&) = delete;
+};
+
 class TApplication;
 
 // What comes before the application object: the offscreen platform unless QT_QPA_PLATFORM names

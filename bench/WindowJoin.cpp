@@ -25,6 +25,8 @@
 // that cost cancels (an odd last run is printed and left out). Exit status 0 when
 // every join succeeded, 2 when one failed (or on wrong usage). Runs on the offscreen platform
 // unless QT_QPA_PLATFORM names another (e.g. xcb under Xvfb). Not a test: CI never runs it.
+// Under perf record, `perf report --sort comm` splits the processor time by side: the threads
+// of the window's runs are named join-window, those of the companion's join-cli, the rest untimed.
 
 #include "Application.h"
 #include "CliRun.h"
@@ -152,12 +154,15 @@ void JoinBoth(QWidget* Main, TWindowScripts& Scripts, const TFileSplicer& Projec
     for (const bool inWindow : {WindowFirst, !WindowFirst}) {
         const std::string dir = Base + (inWindow ? "/window" : "/cli");
         fs::create_directory(dir);
-        if (inWindow && CliTwice)
-            Window = JoinAsCli(Project.ProjectFileName(), dir);
-        else if (inWindow)
-            Window = JoinInWindow(Main, Scripts, dir);
-        else
-            Cli = JoinAsCli(Project.ProjectFileName(), dir);
+        {
+            const TThreadsNamed named(inWindow ? "join-window" : "join-cli");
+            if (inWindow && CliTwice)
+                Window = JoinAsCli(Project.ProjectFileName(), dir);
+            else if (inWindow)
+                Window = JoinInWindow(Main, Scripts, dir);
+            else
+                Cli = JoinAsCli(Project.ProjectFileName(), dir);
+        }
         CheckJoinedSize(dir + "/" + Project.FileName(), Project.FileSize());
         fs::remove_all(dir);
     }

@@ -22,6 +22,9 @@
 // geometric mean of their two ratios, as fileslicer-window-join gives it. Exit status 0 when
 // every slice succeeded, 2 when one failed (or on wrong usage). Runs on the offscreen platform
 // unless QT_QPA_PLATFORM names another (e.g. xcb under Xvfb). Not a test: CI never runs it.
+// Under perf record, `perf report --sort comm` splits the processor time by side: the threads of
+// the window's runs are named slice-window, those of the companion's slice-cli, the rest
+// untimed.
 
 #include "Application.h"
 #include "CliRun.h"
@@ -143,10 +146,13 @@ void SliceBoth(QWidget* Main, TWindowScripts& Scripts, const TOptions& Options, 
         fs::create_directory(dir);
         const std::string file = dir + "/" + fs::path(Options.Source).filename().string();
         fs::create_hard_link(Options.Source, file);
-        if (inWindow && !Options.CliTwice)
-            Window = SliceInWindow(Main, Scripts, file, Options.Parts);
-        else
-            (inWindow ? Window : Cli) = SliceAsCli(file, Options.Parts);
+        {
+            const TThreadsNamed named(inWindow ? "slice-window" : "slice-cli");
+            if (inWindow && !Options.CliTwice)
+                Window = SliceInWindow(Main, Scripts, file, Options.Parts);
+            else
+                (inWindow ? Window : Cli) = SliceAsCli(file, Options.Parts);
+        }
         CheckSliced(dir, Options.Parts, Size);
         fs::remove_all(dir);
     }
