@@ -431,13 +431,15 @@ fi
 
 # Linearity: for every size of LINEAR (off unless set, e.g. LINEAR="1G 4G 16G"), a generated file
 # split (then sync -d), sliced into the first parts count of PARTS and joined again (verified),
-# and its parts joined by cat (then sync -d), LINEAR_RUNS times (default 1); seconds per GiB at
-# each size and their ratio to the smallest size's: the split's and the cat's say how much of the
-# slice's and the join's rise is the disk's own. Every command reads its input from the disk,
+# and its parts joined by cat (then sync -d), LINEAR_RUNS times (default 1; which of each pair
+# goes first flips every run); seconds per GiB at each size and their ratio to the smallest
+# size's: the split's and the cat's say how much of the slice's and the join's rise is the disk's
+# own. Every command reads its input from the disk,
 # not from memory: at 16 GiB the input and the output outgrow the memory of most machines, and
 # which part of the input a command found in memory would otherwise depend on what ran before it
 # and on the size. The source is removed before the join and made anew for the next run, so that
-# at most the source and its parts, or the parts and the joined file, are on the disk at once.
+# at most the source and its parts, or the parts and the joined file, are on the disk at once
+# (and the split's copy beside the source and the parts, in a run where the slice goes first).
 # cold FILE...: puts FILE's bytes on the disk and drops them from memory, so that the next
 # command reads them from the disk.
 cold() {
@@ -445,6 +447,42 @@ cold() {
     local file
     for file in "$@"; do dd if="$file" iflag=nocache count=0 status=none; done
 }
+# The commands of one linearity run. lin_slice keeps its parts in $work/l1 for the joins.
+lin_split() {
+    rm -rf "$work/ls"
+    mkdir "$work/ls"
+    cold "$src"
+    # shellcheck disable=SC2016
+    timed "lin_split_$size_text" bash -c 'split -n "$0" "$1" "$2/x" && sync -d "$2"/x*' \
+        "$lparts" "$src" "$work/ls"
+    drop "$work/ls"
+}
+lin_slice() {
+    rm -rf "$work/l1"
+    mkdir "$work/l1"
+    cold "$src"
+    timed "lin_slice_$size_text" "$cli" slice "$src" -n "$lparts" -p "$work/l1/data"
+}
+lin_join() {
+    rm -rf "$work/lj"
+    mkdir "$work/lj"
+    cold "${lin_parts[@]}"
+    timed "lin_join_$size_text" "$cli" splice "$work/l1/data.spr" -o "$work/lj"
+    [ "$(sha256sum <"$work/lj/data.bin" | cut -d' ' -f1)" = "$sum" ] ||
+        { echo "run.sh: the joined $size_text file differs from the source" >&2; exit 1; }
+    rm -rf "$work/lj"
+}
+# The disk's own pace for the join at this size: cat of the same parts, then sync -d.
+lin_cat() {
+    rm -rf "$work/lj"
+    mkdir "$work/lj"
+    cold "${lin_parts[@]}"
+    # shellcheck disable=SC2016
+    timed "lin_cat_$size_text" bash -c 'cat "${@:2}" >"$1" && sync -d "$1"' _ "$work/lj/data.bin" "${lin_parts[@]}"
+    rm -rf "$work/lj"
+}
+# room_for BYTES: true when the file system of $work has BYTES free.
+room_for() { [ "$(df --output=avail -B1 "$work" | tail -1)" -ge "$1" ]; }
 linear=()
 if [ -n "${LINEAR:-}" ]; then
     lparts=${parts_counts%% *}
@@ -457,32 +495,27 @@ if [ -n "${LINEAR:-}" ]; then
             head -c "$size" /dev/zero | openssl enc -aes-128-ctr -nosalt -pass pass:linearity 2>/dev/null |
                 head -c "$size" >"$src"
             sum=$(sha256sum <"$src" | cut -d' ' -f1)
-            # The disk's own pace at this size: split, then sync -d, beside the slice.
-            rm -rf "$work/ls"
-            mkdir "$work/ls"
-            cold "$src"
-            # shellcheck disable=SC2016
-            timed "lin_split_$size_text" bash -c 'split -n "$0" "$1" "$2/x" && sync -d "$2"/x*' \
-                "$lparts" "$src" "$work/ls"
-            drop "$work/ls"
-            rm -rf "$work/l1" "$work/lj"
-            mkdir "$work/l1" "$work/lj"
-            cold "$src"
-            timed "lin_slice_$size_text" "$cli" slice "$src" -n "$lparts" -p "$work/l1/data"
+            # Which of each pair goes first flips every run, as in the tables above. The slice
+            # goes first only where the disk has room for the split's copy beside the source
+            # and the slice's parts (and a gibibyte more).
+            if ((i % 2)) || ! room_for $((2 * size + (1 << 30))); then
+                lin_split
+                lin_slice
+            else
+                lin_slice
+                lin_split
+            fi
             rm -f "$src"
             lin_parts=()
             for ((lp = 1; lp <= lparts; lp++)); do lin_parts+=("$work/l1/data(part $lp of $lparts ).spt"); done
-            cold "${lin_parts[@]}"
-            timed "lin_join_$size_text" "$cli" splice "$work/l1/data.spr" -o "$work/lj"
-            [ "$(sha256sum <"$work/lj/data.bin" | cut -d' ' -f1)" = "$sum" ] ||
-                { echo "run.sh: the joined $size_text file differs from the source" >&2; exit 1; }
-            rm -rf "$work/lj"
-            # The disk's own pace for the join at this size: cat of the same parts, then sync -d.
-            mkdir "$work/lj"
-            cold "${lin_parts[@]}"
-            # shellcheck disable=SC2016
-            timed "lin_cat_$size_text" bash -c 'cat "${@:2}" >"$1" && sync -d "$1"' _ "$work/lj/data.bin" "${lin_parts[@]}"
-            rm -rf "$work/l1" "$work/lj"
+            if ((i % 2)); then
+                lin_join
+                lin_cat
+            else
+                lin_cat
+                lin_join
+            fi
+            rm -rf "$work/l1"
         done
     done
     first_size=${LINEAR%% *}
