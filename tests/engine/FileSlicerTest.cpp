@@ -7,8 +7,11 @@
 #include "RunAsNobody.h"
 #include "TestFiles.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sched.h>
 #include <stop_token>
 #include <sys/resource.h>
 #include <thread>
@@ -250,8 +253,20 @@ TEST(FileSlicer, AFullDiskLeavesNothingAndNamesTheFile) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"source.bin"});
 }
 
+// The descriptor limit that leaves Count descriptors free, whatever is open below it (a test
+// runner may pass on descriptors of its own, not always the lowest).
+rlim_t LimitLeavingFree(int Count) {
+    int fd = 0;
+    for (int free = 0; free < Count; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            ++free;
+    return static_cast<rlim_t>(fd);
+}
+
 // Out of descriptors mid-run: the slice runs in a child that may open only a few more files
-// than it has open, so that a part some way into the run cannot be created.
+// than it has open, so that a part some way into the run cannot be created. The child runs on
+// one processor, so on one lane, which creates the parts in order: on several, a lane held up
+// before creating part 1 can find the descriptors spent by the parts the others went on to.
 TEST(FileSlicer, APartThatCannotBeCreatedMidRunIsNamedAndNothingIsLeft) {
 #ifdef __SANITIZE_ADDRESS__
     // The sanitizers' runtime opens a pipe of its own to check an object's type: with every
@@ -262,10 +277,12 @@ TEST(FileSlicer, APartThatCannotBeCreatedMidRunIsNamedAndNothingIsLeft) {
     WriteFile(dir / "source.bin", Pattern(40 * 1000));
     const std::string report = ReportFromChild(
         [] {
-            int lowestFree = ::dup(0);
-            ::close(lowestFree);
-            const rlimit limit{static_cast<rlim_t>(lowestFree + 12),
-                               static_cast<rlim_t>(lowestFree + 12)};
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(::sched_getcpu(), &one);
+            ::sched_setaffinity(0, sizeof one, &one);
+            const rlim_t most = LimitLeavingFree(12);
+            const rlimit limit{most, most};
             ::setrlimit(RLIMIT_NOFILE, &limit);
         },
         [&] {
