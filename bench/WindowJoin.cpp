@@ -25,8 +25,9 @@
 // that cost cancels (an odd last run is printed and left out). Exit status 0 when
 // every join succeeded, 2 when one failed (or on wrong usage). Runs on the offscreen platform
 // unless QT_QPA_PLATFORM names another (e.g. xcb under Xvfb). Not a test: CI never runs it.
-// Under perf record, `perf report --sort comm` splits the processor time by side: the threads
-// of the window's runs are named join-window, those of the companion's join-cli, the rest untimed.
+// Under perf record, `perf report --sort comm` splits the processor time by side: every thread
+// of the window's runs is named join-window, of the companion's join-cli, and the main thread
+// between runs untimed.
 
 #include "Application.h"
 #include "CliRun.h"

@@ -22,9 +22,9 @@
 // geometric mean of their two ratios, as fileslicer-window-join gives it. Exit status 0 when
 // every slice succeeded, 2 when one failed (or on wrong usage). Runs on the offscreen platform
 // unless QT_QPA_PLATFORM names another (e.g. xcb under Xvfb). Not a test: CI never runs it.
-// Under perf record, `perf report --sort comm` splits the processor time by side: the threads of
-// the window's runs are named slice-window, those of the companion's slice-cli, the rest
-// untimed.
+// Under perf record, `perf report --sort comm` splits the processor time by side: every thread
+// of the window's runs is named slice-window, of the companion's slice-cli, and the main thread
+// between runs untimed.
 
 #include "Application.h"
 #include "CliRun.h"
