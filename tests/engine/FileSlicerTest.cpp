@@ -1,6 +1,7 @@
 #include "FileSlicer.h"
 #include "BlockFile.h"
 #include "Errors.h"
+#include "OneProcessor.h"
 #include "ProgressPercent.h"
 #include "ProjectFile.h"
 #include "RecordingHooks.h"
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
-#include <sched.h>
 #include <stop_token>
 #include <sys/resource.h>
 #include <thread>
@@ -277,15 +277,12 @@ TEST(FileSlicer, APartThatCannotBeCreatedMidRunIsNamedAndNothingIsLeft) {
     WriteFile(dir / "source.bin", Pattern(40 * 1000));
     const std::string report = ReportFromChild(
         [] {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(::sched_getcpu(), &one);
-            ::sched_setaffinity(0, sizeof one, &one);
             const rlim_t most = LimitLeavingFree(12);
             const rlimit limit{most, most};
             ::setrlimit(RLIMIT_NOFILE, &limit);
         },
         [&] {
+            const TOneProcessor one;
             TFileSlicer slicer;
             slicer.SetFileName(dir / "source.bin");
             slicer.SetPartsCount(40);
